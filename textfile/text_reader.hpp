@@ -1,0 +1,64 @@
+#pragma once
+
+#include "textfile/system_io.hpp"
+
+#include <array>
+#include <cstddef>
+
+namespace textfile {
+
+/// Every transfer moves at most this many bytes. The number fixes how many
+/// system calls a conversion makes, so it is the same for readers and writers
+/// and the program never uses another; tests pass smaller capacities to cross
+/// buffer boundaries with short inputs.
+inline constexpr std::size_t buffer_size = 512;
+
+/// What `TextReader::read` yields once the text is over; never a byte value.
+inline constexpr int end_of_input = -1;
+
+inline constexpr unsigned char carriage_return = 0x0D;
+inline constexpr unsigned char ctrl_z = 0x1A;
+
+/// Reads a DOS text file as the characters it holds: every carriage return
+/// is dropped wherever it stands, and a Ctrl-Z ends the text. The reader does
+/// not own the file descriptor.
+class TextReader {
+public:
+    explicit TextReader(int fd, SystemIo& io = system_io(), std::size_t capacity = buffer_size);
+
+    /// The next character (0 to 255), or `end_of_input`. Once the text has
+    /// ended every later call yields `end_of_input` without touching the file.
+    int read() {
+        if (next_ != end_) {
+            const unsigned char byte = buffer_[next_];
+            if (byte != carriage_return && byte != ctrl_z) {
+                ++next_;
+                return byte;
+            }
+        }
+        return read_slowly();
+    }
+
+    /// True once a read has yielded `end_of_input`.
+    bool has_ended() const { return ended_; }
+
+    /// The errno of the failed read that ended the text, or 0 when the text
+    /// ended by itself (end of file or Ctrl-Z) or has not ended.
+    int error() const { return error_; }
+
+private:
+    int read_slowly();
+    bool refill();
+    int end_text();
+
+    int fd_;
+    SystemIo& io_;
+    std::size_t capacity_;
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+    int error_ = 0;
+    std::array<unsigned char, buffer_size> buffer_;
+};
+
+}  // namespace textfile
