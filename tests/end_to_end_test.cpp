@@ -1,0 +1,277 @@
+// Runs the built program in a fresh directory and compares the exact bytes
+// of drinks.out, standard output, standard error and the exit status.
+
+#include "run_binary.hpp"
+#include "test_support.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::Finished;
+using testing_support::Invocation;
+using testing_support::run_drinkconv;
+using testing_support::StandardOutput;
+using testing_support::TemporaryDirectory;
+
+namespace fs = std::filesystem;
+
+const std::string banner = "\r\nDrink data converter";
+const std::string margarita = "Margarita 21 13  3451234 Tequila, lime\r\n";
+const std::string margarita_report =
+    "Margarita \r\nDrink type: Cocktail Blender \r\nTemp: Cold Hot \r\nServe at: Cocktails Aperitif Dinner "
+    "\r\nSeason(s): Spring Summer Fall Winter  Tequila, lime\r\nShake well.\r\n\r\n";
+
+std::string example(const std::string& name) {
+    std::ifstream file(fs::path(DRINKCONV_EXAMPLES) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// A database of `count` records, enough to fill many buffers.
+std::string many_records(int count) {
+    std::string records;
+    for (int i = 0; i < count; ++i) {
+        records += margarita;
+    }
+    return records;
+}
+
+std::string many_lines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        lines += "Shake well.\r\n";
+    }
+    return lines;
+}
+
+std::string repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+Invocation writing_to(StandardOutput output) {
+    Invocation invocation;
+    invocation.standard_output = output;
+    return invocation;
+}
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void write_inputs(const std::string& drinks1, const std::string& drinks2) {
+        directory.write("drinks1.dat", drinks1);
+        directory.write("drinks2.dat", drinks2);
+    }
+    fs::path path(const char* name) const { return directory.path() / name; }
+    std::string report() const { return directory.read("drinks.out"); }
+
+    TemporaryDirectory directory;
+};
+
+TEST_F(EndToEnd, ConvertsTheBundledSampleExactly) {
+    write_inputs(example("drinks1.dat"), example("drinks2.dat"));
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output, banner + std::string(24, '.'));
+    EXPECT_EQ(report(), example("expected.out"));
+}
+
+TEST_F(EndToEnd, OneRecordWithArgumentsIgnored) {
+    write_inputs(margarita, "Shake well.\r\n\x1A");
+    for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"--help", "drinks.out"}}) {
+        const Finished run = run_drinkconv(directory.path(), [&] {
+            Invocation invocation;
+            invocation.arguments = arguments;
+            return invocation;
+        }());
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.standard_error, "");
+        EXPECT_EQ(run.standard_output, banner + ".");
+        EXPECT_EQ(report(), margarita_report);
+    }
+}
+
+TEST_F(EndToEnd, EmptyDatabaseCutsAnExistingReportToNothing) {
+    write_inputs("", "");
+    directory.write("drinks.out", "an old report");
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, banner);
+    EXPECT_EQ(report(), "");
+}
+
+TEST_F(EndToEnd, TerminalGetsTheBannerAndDotsUnchanged) {
+    write_inputs(many_records(3), many_lines(3));
+    const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::terminal));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, banner + "...");
+    EXPECT_EQ(report(), repeated(margarita_report, 3));
+}
+
+struct InputFailure {
+    const char* name;
+    const char* file;     // the input that cannot be opened
+    bool make_directory;  // a directory instead of a missing file
+    const char* reason;
+};
+
+void PrintTo(const InputFailure& c, std::ostream* os) { *os << c.name; }
+
+class InputOpenFailure : public EndToEnd, public ::testing::WithParamInterface<InputFailure> {};
+
+TEST_P(InputOpenFailure, IsReportedAndLeavesTheReportAlone) {
+    const InputFailure& c = GetParam();
+    write_inputs(margarita, "Shake well.\r\n");
+    fs::remove(path(c.file));
+    if (c.make_directory) {
+        fs::create_directory(path(c.file));
+    }
+    // With no report yet, none is created.
+    Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, std::string("drinkconv: ") + c.file + ": " + c.reason + "\n");
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_FALSE(fs::exists(path("drinks.out")));
+    // An existing report is neither cut nor changed.
+    directory.write("drinks.out", "the last good report");
+    run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(report(), "the last good report");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputOpenFailure,
+    ::testing::Values(InputFailure{"drinks1_missing", "drinks1.dat", false, "No such file or directory"},
+                      InputFailure{"drinks2_missing", "drinks2.dat", false, "No such file or directory"},
+                      InputFailure{"drinks1_directory", "drinks1.dat", true, "Is a directory"},
+                      InputFailure{"drinks2_directory", "drinks2.dat", true, "Is a directory"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(EndToEnd, UnreadableInputIsReported) {
+    if (running_as_root()) {
+        GTEST_SKIP() << "root reads files whatever their permissions, so an unreadable input cannot be made";
+    }
+    write_inputs(margarita, "Shake well.\r\n");
+    fs::permissions(path("drinks2.dat"), fs::perms::none);
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks2.dat: Permission denied\n");
+    EXPECT_FALSE(fs::exists(path("drinks.out")));
+}
+
+TEST_F(EndToEnd, ReportThatIsADirectoryIsReported) {
+    write_inputs(margarita, "Shake well.\r\n");
+    fs::create_directory(path("drinks.out"));
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: Is a directory\n");
+    EXPECT_EQ(run.standard_output, "");
+}
+
+TEST_F(EndToEnd, ReportThatCannotBeWrittenIsReported) {
+    if (running_as_root()) {
+        GTEST_SKIP() << "root writes files whatever their permissions, so a read-only report cannot be made";
+    }
+    write_inputs(margarita, "Shake well.\r\n");
+    directory.write("drinks.out", "kept");
+    fs::permissions(path("drinks.out"), fs::perms::owner_read);
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: Permission denied\n");
+    EXPECT_EQ(report(), "kept");
+}
+
+struct SameFile {
+    const char* name;
+    const char* input;
+    bool symbolic;
+};
+
+void PrintTo(const SameFile& c, std::ostream* os) { *os << c.name; }
+
+class ReportIsAnInput : public EndToEnd, public ::testing::WithParamInterface<SameFile> {};
+
+TEST_P(ReportIsAnInput, IsRefusedBeforeAnythingIsCut) {
+    const SameFile& c = GetParam();
+    const std::string drinks1 = many_records(40);
+    const std::string drinks2 = many_lines(40);
+    write_inputs(drinks1, drinks2);
+    if (c.symbolic) {
+        fs::create_symlink(c.input, path("drinks.out"));
+    } else {
+        fs::create_hard_link(path(c.input), path("drinks.out"));
+    }
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, std::string("drinkconv: drinks.out: is the same file as ") + c.input + "\n");
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(directory.read("drinks1.dat"), drinks1);
+    EXPECT_EQ(directory.read("drinks2.dat"), drinks2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReportIsAnInput,
+                         ::testing::Values(SameFile{"hard_link_to_drinks1", "drinks1.dat", false},
+                                           SameFile{"symbolic_link_to_drinks1", "drinks1.dat", true},
+                                           SameFile{"hard_link_to_drinks2", "drinks2.dat", false},
+                                           SameFile{"symbolic_link_to_drinks2", "drinks2.dat", true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(EndToEnd, FullDeviceIsReportedAfterTheRunEnds) {
+    write_inputs(many_records(20), many_lines(20));
+    fs::create_symlink("/dev/full", path("drinks.out"));
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: No space left on device\n");
+    EXPECT_EQ(run.standard_output, banner + std::string(20, '.')) << "the run still goes to its end";
+}
+
+TEST_F(EndToEnd, FileSizeLimitKeepsExactlyTheBytesTransferred) {
+    const int records = 20;
+    write_inputs(many_records(records), many_lines(records));
+    const std::string whole = repeated(margarita_report, records);
+    // Not a multiple of the buffer size, so the last transfer is taken in part.
+    const rlim_t limit = 1000;
+    ASSERT_GT(whole.size(), limit);
+    Invocation invocation;
+    invocation.file_size_limit = limit;
+    const Finished run = run_drinkconv(directory.path(), invocation);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: File too large\n");
+    EXPECT_EQ(report(), whole.substr(0, limit));
+}
+
+TEST_F(EndToEnd, ClosedPipeOnStandardOutputStillGivesTheWholeReport) {
+    const int records = 3000;
+    write_inputs(many_records(records), many_lines(records));
+    const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::closed_pipe));
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(report(), repeated(margarita_report, records));
+}
+
+TEST_F(EndToEnd, ClosedStandardDescriptorsDoNotLeakIntoTheReport) {
+    write_inputs(many_records(2), many_lines(2));
+    Invocation invocation = writing_to(StandardOutput::closed);
+    invocation.close_standard_input_and_error = true;
+    const Finished run = run_drinkconv(directory.path(), invocation);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(report(), repeated(margarita_report, 2));
+}
+
+}  // namespace

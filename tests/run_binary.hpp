@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// What the program's standard output is connected to.
+enum class StandardOutput {
+    pipe,         ///< a pipe the test reads
+    closed_pipe,  ///< a pipe whose reading end is already closed
+    closed,       ///< no descriptor 1 at all
+    terminal,     ///< a pseudo-terminal in raw mode, which the test reads
+};
+
+struct Invocation {
+    std::vector<std::string> arguments;
+    StandardOutput standard_output = StandardOutput::pipe;
+    rlim_t file_size_limit = RLIM_INFINITY;
+    bool close_standard_input_and_error = false;
+};
+
+struct Finished {
+    int exit_status = -1;  ///< -1 when it ended by a signal
+    int signal = 0;
+    std::string standard_output;
+    std::string standard_error;
+};
+
+/// Runs the built program in `directory` and collects what it showed.
+Finished run_drinkconv(const std::filesystem::path& directory, const Invocation& invocation = {});
+
+}  // namespace testing_support

@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+    // The program ignores SIGPIPE so that a reader gone from standard output
+    // shows up as a failed write; the tests do the same to see that failure.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

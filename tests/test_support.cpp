@@ -1,0 +1,187 @@
+#include "test_support.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace testing_support {
+
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
+            throw std::system_error(errno, std::generic_category(), "write");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+}  // namespace
+
+MemoryFile::MemoryFile(std::string_view bytes) : fd_(::memfd_create("drinkconv-test", MFD_CLOEXEC)) {
+    if (fd_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "memfd_create");
+    }
+    write_all(fd_, bytes);
+    ::lseek(fd_, 0, SEEK_SET);
+}
+
+MemoryFile::~MemoryFile() { ::close(fd_); }
+
+std::string MemoryFile::contents() const {
+    std::string bytes;
+    char buffer[4096];
+    for (off_t offset = 0;;) {
+        const ssize_t count = ::pread(fd_, buffer, sizeof buffer, offset);
+        if (count <= 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        offset += count;
+    }
+}
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::string dos(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.replace(at, 1, "\r\n");
+    }
+    return text;
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "drinkconv-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    }
+    path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    // Tests take permissions away; give them back so everything can go.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TemporaryDirectory::write(const std::string& name, std::string_view bytes) const {
+    std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        throw std::runtime_error("cannot write " + (path_ / name).string());
+    }
+}
+
+std::string TemporaryDirectory::read(const std::string& name) const {
+    std::ifstream file(path_ / name, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + (path_ / name).string());
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+WorkingDirectory::WorkingDirectory(const std::filesystem::path& directory)
+    : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
+void ScriptedIo::inject(std::size_t at, Fault fault, int error) {
+    at_ = at;
+    fault_ = fault;
+    error_ = error;
+}
+
+bool ScriptedIo::is_target(int fd) {
+    if (fd_ < 0 && !file_name_.empty()) {
+        std::error_code error;
+        const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        if (!error && path.filename() == file_name_) {
+            fd_ = fd;
+        }
+    }
+    return fd == fd_;
+}
+
+Fault ScriptedIo::fault_for_this_call() const {
+    if (refusing_) {
+        return Fault::refuse;
+    }
+    return transfers_ == at_ ? fault_ : every_;
+}
+
+template <typename Transfer>
+ssize_t ScriptedIo::transfer(int fd, std::size_t count, Transfer real) {
+    if (!is_target(fd)) {
+        return real(count);
+    }
+    ++transfers_;
+    ssize_t result = 0;
+    switch (fault_for_this_call()) {
+    case Fault::none:
+        result = real(count);
+        break;
+    case Fault::refuse:
+        refusing_ = true;
+        errno = error_;
+        return -1;
+    case Fault::short_then_refuse:
+        refusing_ = true;
+        result = real(count > 1 ? count / 2 : count);
+        break;
+    case Fault::one_byte:
+        result = real(count > 0 ? 1 : 0);
+        break;
+    case Fault::interrupt:
+        // Interrupting every call would make a retry loop spin for ever, so
+        // an interrupt on every call lets each retry through.
+        interrupted_last_ = !interrupted_last_;
+        if (every_ == Fault::interrupt && !interrupted_last_) {
+            result = real(count);
+            break;
+        }
+        errno = EINTR;
+        return -1;
+    }
+    if (result > 0) {
+        bytes_ += static_cast<std::size_t>(result);
+    }
+    return result;
+}
+
+ssize_t ScriptedIo::read(int fd, void* buffer, std::size_t count) {
+    return transfer(fd, count, [&](std::size_t n) { return ::read(fd, buffer, n); });
+}
+
+ssize_t ScriptedIo::write(int fd, const void* buffer, std::size_t count) {
+    return transfer(fd, count, [&](std::size_t n) { return ::write(fd, buffer, n); });
+}
+
+}  // namespace testing_support

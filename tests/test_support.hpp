@@ -1,0 +1,108 @@
+#pragma once
+
+#include "textfile/system_io.hpp"
+
+#include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+/// A memory file holding `bytes`, positioned at its start; closed on destruction.
+class MemoryFile {
+public:
+    explicit MemoryFile(std::string_view bytes = {});
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    ~MemoryFile();
+    int fd() const { return fd_; }
+    /// Everything the file holds now, whatever its position.
+    std::string contents() const;
+
+private:
+    int fd_;
+};
+
+/// A fresh directory, removed with everything in it on destruction.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory();
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, std::string_view bytes) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Makes the current directory `directory` for its lifetime.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& directory);
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    ~WorkingDirectory();
+
+private:
+    std::filesystem::path previous_;
+};
+
+std::string read_all(int fd);
+
+/// The text with each line feed as CR LF, as the writer puts it on disk.
+std::string dos(std::string text);
+
+/// What a scripted transfer does instead of the real one.
+enum class Fault {
+    none,
+    refuse,               ///< -1 with the given errno, nothing moved
+    short_then_refuse,    ///< half the bytes (at least one), then -1 on the next call
+    one_byte,             ///< moves a single byte
+    interrupt,            ///< -1 with EINTR, nothing moved
+};
+
+/// The real system calls, except for the transfers on one file, which can be
+/// made to fail at a chosen call. Counts every transfer on that file. The
+/// file is named by its descriptor, or by its name when the code under test
+/// opens it itself.
+class ScriptedIo : public textfile::SystemIo {
+public:
+    explicit ScriptedIo(int fd) : fd_(fd) {}
+    explicit ScriptedIo(std::string file_name) : file_name_(std::move(file_name)) {}
+    ssize_t read(int fd, void* buffer, std::size_t count) override;
+    ssize_t write(int fd, const void* buffer, std::size_t count) override;
+
+    /// Transfer number `at` (counted from 1) on descriptor fd does `fault`.
+    /// After `refuse` or `short_then_refuse` every later transfer is refused.
+    void inject(std::size_t at, Fault fault, int error = EIO);
+    /// Every transfer on the descriptor does `fault` (`one_byte` or `interrupt`).
+    void every_call(Fault fault) { every_ = fault; }
+
+    std::size_t transfers() const { return transfers_; }
+    std::size_t bytes_moved() const { return bytes_; }
+
+private:
+    bool is_target(int fd);
+    Fault fault_for_this_call() const;
+    template <typename Transfer>
+    ssize_t transfer(int fd, std::size_t count, Transfer real);
+
+    int fd_ = -1;
+    std::string file_name_;
+    std::size_t at_ = 0;
+    Fault fault_ = Fault::none;
+    Fault every_ = Fault::none;
+    int error_ = EIO;
+    bool refusing_ = false;
+    bool interrupted_last_ = false;
+    std::size_t transfers_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,152 @@
+#include "textfile/text_reader.hpp"
+
+#include "test_support.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using testing_support::Fault;
+using testing_support::MemoryFile;
+using testing_support::ScriptedIo;
+using textfile::end_of_input;
+using textfile::TextReader;
+
+/// Every character the reader delivers, up to the end of input.
+std::string read_text(TextReader& reader) {
+    std::string text;
+    for (int character = reader.read(); character != end_of_input; character = reader.read()) {
+        text.push_back(static_cast<char>(character));
+    }
+    return text;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+const ReaderCase reader_cases[] = {
+    {"cr_cr_lf_is_one_line_feed", "A\r\r\nB", "A\nB"},
+    {"lone_cr_is_dropped", "A\rB", "AB"},
+    {"long_cr_run_is_dropped_whole", "A" + std::string(2000, '\r') + "B", "AB"},
+    {"cr_at_very_end", "AB\r", "AB"},
+    {"no_final_line_feed", "AB", "AB"},
+    {"ctrl_z_ends_text", "A\x1A" "B\n", "A"},
+    {"cr_before_ctrl_z", "A\r\x1A" "B", "A"},
+    {"ctrl_z_first", "\x1A" "AB", ""},
+    {"empty", "", ""},
+    {"only_carriage_returns", "\r\r\r", ""},
+    {"other_bytes_pass_unchanged", std::string("\0\x01\x7F\x80\xFE\xFF\n\t", 8), std::string("\0\x01\x7F\x80\xFE\xFF\n\t", 8)},
+    {"ctrl_z_after_a_full_buffer", std::string(512, 'x') + "\x1A" "y", std::string(512, 'x')},
+    {"crs_across_buffers", std::string(511, 'x') + "\r\r\r\ny", std::string(511, 'x') + "\ny"},
+};
+
+class ReaderCaseTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderCaseTest, DeliversTheTextAtEveryBufferSize) {
+    const ReaderCase& c = GetParam();
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, textfile::buffer_size}) {
+        MemoryFile file(c.bytes);
+        TextReader reader(file.fd(), textfile::system_io(), capacity);
+        EXPECT_EQ(read_text(reader), c.text) << "capacity " << capacity;
+        EXPECT_TRUE(reader.has_ended());
+        EXPECT_EQ(reader.read(), end_of_input);
+        EXPECT_EQ(reader.error(), 0);
+    }
+}
+
+TEST_P(ReaderCaseTest, ShortAndInterruptedReadsChangeNothing) {
+    const ReaderCase& c = GetParam();
+    for (const Fault fault : {Fault::one_byte, Fault::interrupt}) {
+        MemoryFile file(c.bytes);
+        ScriptedIo io(file.fd());
+        io.every_call(fault);
+        TextReader reader(file.fd(), io);
+        EXPECT_EQ(read_text(reader), c.text);
+        EXPECT_EQ(reader.error(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ReaderCaseTest, ::testing::ValuesIn(reader_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(TextReader, HasEndedOnlyOnceAReadYieldedEndOfInput) {
+    MemoryFile file("AB");
+    TextReader reader(file.fd());
+    EXPECT_EQ(reader.read(), 'A');
+    EXPECT_EQ(reader.read(), 'B');
+    EXPECT_FALSE(reader.has_ended());
+    EXPECT_EQ(reader.read(), end_of_input);
+    EXPECT_TRUE(reader.has_ended());
+}
+
+TEST(TextReader, TransfersAtMostOneBufferAtATime) {
+    MemoryFile file(std::string(1025, 'x'));
+    ScriptedIo io(file.fd());
+    TextReader reader(file.fd(), io);
+    EXPECT_EQ(read_text(reader).size(), 1025u);
+    // Three full or partial buffers and the empty read that ends the file.
+    EXPECT_EQ(io.transfers(), 4u);
+}
+
+TEST(TextReader, NeverTouchesTheFileAgainOnceEnded) {
+    // A Ctrl-Z in the first buffer, with more text behind it than one buffer holds.
+    MemoryFile file("A\x1A" + std::string(4000, 'B'));
+    ScriptedIo io(file.fd());
+    TextReader reader(file.fd(), io, 4);
+    EXPECT_EQ(read_text(reader), "A");
+    const std::size_t transfers = io.transfers();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(reader.read(), end_of_input);
+    }
+    EXPECT_EQ(io.transfers(), transfers);
+    EXPECT_EQ(transfers, 1u);
+}
+
+TEST(TextReader, ReadFailureEndsTheTextAndIsKept) {
+    for (const Fault fault : {Fault::refuse, Fault::short_then_refuse}) {
+        MemoryFile file("ABCDEFGHIJ");
+        ScriptedIo io(file.fd());
+        io.inject(2, fault, EIO);
+        TextReader reader(file.fd(), io, 4);
+        // The first transfer brings ABCD; the second nothing, or EF before the refusal.
+        EXPECT_EQ(read_text(reader), fault == Fault::refuse ? "ABCD" : "ABCDEF");
+        EXPECT_TRUE(reader.has_ended());
+        EXPECT_EQ(reader.error(), EIO);
+        EXPECT_EQ(reader.read(), end_of_input);
+    }
+}
+
+TEST(TextReader, DirectoryDescriptorEndsAtOnceWithItsError) {
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TextReader reader(fd);
+    EXPECT_EQ(reader.read(), end_of_input);
+    EXPECT_EQ(reader.error(), EISDIR);
+    ::close(fd);
+}
+
+TEST(TextReader, ReadsAPipeAsItArrives) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "A\r", 2), 2);
+    TextReader reader(ends[0]);
+    EXPECT_EQ(reader.read(), 'A');
+    // The carriage return was the last byte so far: the reader waits for more.
+    ASSERT_EQ(::write(ends[1], "\nB", 2), 2);
+    ::close(ends[1]);
+    EXPECT_EQ(read_text(reader), "\nB");
+    ::close(ends[0]);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "textfile/text_writer.hpp"
+
+#include "test_support.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::Fault;
+using testing_support::MemoryFile;
+using testing_support::ScriptedIo;
+using textfile::Destination;
+using textfile::TextWriter;
+
+struct WriterCase {
+    const char* name;
+    std::vector<std::string> calls;  // one put() per element
+    std::string bytes;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
+const WriterCase writer_cases[] = {
+    {"line_feed_becomes_cr_lf", {"X\nY"}, "X\r\nY"},
+    {"each_line_feed_of_a_run", {"\n\n", "\n"}, "\r\n\r\n\r\n"},
+    {"carriage_return_is_not_doubled", {"a\rb\r\n"}, "a\rb\r\r\n"},
+    {"ff_is_dropped_and_writing_goes_on", {"a\xFF" "b", "\xFF", "c"}, "abc"},
+    {"other_bytes_unchanged", {std::string("\0\x1A\x7F\x80\xFE", 5)}, std::string("\0\x1A\x7F\x80\xFE", 5)},
+    {"nothing_is_appended", {}, ""},
+    {"text_longer_than_buffers", {std::string(700, 'a') + "\n" + std::string(600, 'b')},
+     std::string(700, 'a') + "\r\n" + std::string(600, 'b')},
+    {"line_feed_split_across_buffers", {std::string(511, 'a'), "\n", "z"}, std::string(511, 'a') + "\r\nz"},
+};
+
+class WriterCaseTest : public ::testing::TestWithParam<WriterCase> {};
+
+void put_all(TextWriter& writer, const std::vector<std::string>& calls) {
+    for (const std::string& text : calls) {
+        if (text.size() == 1) {
+            writer.put(static_cast<unsigned char>(text[0]));
+        } else {
+            writer.put(text);
+        }
+    }
+}
+
+TEST_P(WriterCaseTest, WritesTheBytesAtEveryBufferSize) {
+    const WriterCase& c = GetParam();
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, textfile::buffer_size}) {
+        MemoryFile file;
+        TextWriter writer(file.fd(), Destination::file, textfile::system_io(), capacity);
+        put_all(writer, c.calls);
+        writer.flush();
+        EXPECT_EQ(file.contents(), c.bytes) << "capacity " << capacity;
+        EXPECT_FALSE(writer.failed());
+    }
+}
+
+TEST_P(WriterCaseTest, ShortAndInterruptedTransfersLoseNothing) {
+    const WriterCase& c = GetParam();
+    for (const Fault fault : {Fault::one_byte, Fault::interrupt}) {
+        MemoryFile file;
+        ScriptedIo io(file.fd());
+        io.every_call(fault);
+        TextWriter writer(file.fd(), Destination::file, io);
+        put_all(writer, c.calls);
+        writer.flush();
+        EXPECT_EQ(file.contents(), c.bytes);
+        EXPECT_FALSE(writer.failed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, WriterCaseTest, ::testing::ValuesIn(writer_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(TextWriter, FileTransfersOnlyFullBuffersUntilFlushed) {
+    MemoryFile file;
+    ScriptedIo io(file.fd());
+    TextWriter writer(file.fd(), Destination::file, io);
+    writer.put(std::string(1024, 'x'));
+    EXPECT_EQ(io.transfers(), 1u);  // the second full buffer waits for more
+    EXPECT_EQ(file.contents().size(), 512u);
+    writer.put('y');
+    EXPECT_EQ(io.transfers(), 2u);
+    writer.flush();
+    EXPECT_EQ(io.transfers(), 3u);
+    EXPECT_EQ(file.contents(), std::string(1024, 'x') + "y");
+}
+
+TEST(TextWriter, RefusedTransferSilencesTheWriter) {
+    MemoryFile file;
+    ScriptedIo io(file.fd());
+    io.inject(2, Fault::refuse, ENOSPC);
+    TextWriter writer(file.fd(), Destination::file, io, 4);
+    writer.put("ABCDEFGHIJ");
+    EXPECT_TRUE(writer.failed());
+    EXPECT_EQ(writer.error(), ENOSPC);
+    const std::size_t transfers = io.transfers();
+    writer.put("KLMNOPQRSTUVWXYZ");
+    writer.flush();
+    EXPECT_EQ(io.transfers(), transfers) << "a failed writer must not try again";
+    EXPECT_EQ(file.contents(), "ABCD");
+}
+
+TEST(TextWriter, ShortTransferThenRefusalKeepsWhatWasTaken) {
+    MemoryFile file;
+    ScriptedIo io(file.fd());
+    io.inject(1, Fault::short_then_refuse, EFBIG);
+    TextWriter writer(file.fd(), Destination::file, io, 4);
+    writer.put("ABCDEFGH");
+    writer.flush();
+    EXPECT_EQ(file.contents(), "AB");
+    EXPECT_EQ(writer.error(), EFBIG);
+}
+
+TEST(TextWriter, FullDeviceFailsWithItsReason) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TextWriter writer(fd, Destination::file);
+    writer.put("abc\n");
+    EXPECT_FALSE(writer.failed()) << "nothing is transferred before the buffer is full or flushed";
+    writer.flush();
+    EXPECT_TRUE(writer.failed());
+    EXPECT_EQ(writer.error(), ENOSPC);
+    ::close(fd);
+}
+
+class PipeWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::pipe2(ends_, O_NONBLOCK | O_CLOEXEC), 0);
+    }
+    void TearDown() override {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+    std::string take() {
+        char buffer[4096];
+        const ssize_t count = ::read(ends_[0], buffer, sizeof buffer);
+        return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
+    }
+    int ends_[2] = {-1, -1};
+};
+
+TEST_F(PipeWriter, ConsoleTransfersEachCallAtItsEnd) {
+    TextWriter console(ends_[1], Destination::console);
+    console.put("\nDrink data converter");
+    EXPECT_EQ(take(), "\r\nDrink data converter");
+    console.put('.');
+    EXPECT_EQ(take(), ".");
+}
+
+TEST_F(PipeWriter, RedirectedOutputWaitsForFlush) {
+    TextWriter output(ends_[1], Destination::redirected_output);
+    output.put("\nDrink data converter");
+    output.put('.');
+    EXPECT_EQ(take(), "");
+    output.flush();
+    EXPECT_EQ(take(), "\r\nDrink data converter.");
+}
+
+TEST_F(PipeWriter, ClosedReaderFailsTheWriterQuietly) {
+    ::close(ends_[0]);
+    ends_[0] = -1;
+    // The tests ignore SIGPIPE as the program does, so the write reports EPIPE.
+    TextWriter console(ends_[1], Destination::console);
+    console.put("abc");
+    EXPECT_EQ(console.error(), EPIPE);
+}
+
+}  // namespace
