@@ -126,13 +126,11 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
         fail("fork");
     }
     if (child == 0) {
-        // The program must stand on its own: no dispositions inherited from the tests.
+        // The program must stand on its own: no dispositions inherited from the
+        // tests, so SIGXFSZ too is left for the program to deal with.
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
         if (invocation.file_size_limit != RLIM_INFINITY) {
-            // Ignored here so that the limit shows as a refused write even if the
-            // program did not ignore it itself.
-            ::signal(SIGXFSZ, SIG_IGN);
             const struct rlimit limit = {invocation.file_size_limit, invocation.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
