@@ -68,8 +68,6 @@ Invocation writing_to(StandardOutput output) {
     return invocation;
 }
 
-bool running_as_root() { return ::geteuid() == 0; }
-
 class EndToEnd : public ::testing::Test {
 protected:
     void write_inputs(const std::string& drinks1, const std::string& drinks2) {
@@ -162,13 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
                       InputFailure{"drinks2_directory", "drinks2.dat", true, "Is a directory"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+/// As root, the program runs as "nobody", who must be able to enter the
+/// directory and create files in it.
+Invocation without_privileges(const fs::path& directory) {
+    fs::permissions(directory, fs::perms::all);
+    Invocation invocation;
+    invocation.unprivileged = true;
+    return invocation;
+}
+
 TEST_F(EndToEnd, UnreadableInputIsReported) {
-    if (running_as_root()) {
-        GTEST_SKIP() << "root reads files whatever their permissions, so an unreadable input cannot be made";
-    }
     write_inputs(margarita, "Shake well.\r\n");
     fs::permissions(path("drinks2.dat"), fs::perms::none);
-    const Finished run = run_drinkconv(directory.path());
+    const Finished run = run_drinkconv(directory.path(), without_privileges(directory.path()));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.standard_error, "drinkconv: drinks2.dat: Permission denied\n");
     EXPECT_FALSE(fs::exists(path("drinks.out")));
@@ -184,13 +188,10 @@ TEST_F(EndToEnd, ReportThatIsADirectoryIsReported) {
 }
 
 TEST_F(EndToEnd, ReportThatCannotBeWrittenIsReported) {
-    if (running_as_root()) {
-        GTEST_SKIP() << "root writes files whatever their permissions, so a read-only report cannot be made";
-    }
     write_inputs(margarita, "Shake well.\r\n");
     directory.write("drinks.out", "kept");
-    fs::permissions(path("drinks.out"), fs::perms::owner_read);
-    const Finished run = run_drinkconv(directory.path());
+    fs::permissions(path("drinks.out"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Finished run = run_drinkconv(directory.path(), without_privileges(directory.path()));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: Permission denied\n");
     EXPECT_EQ(report(), "kept");

@@ -1,6 +1,7 @@
 #include "run_binary.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,6 +16,9 @@
 namespace testing_support {
 
 namespace {
+
+/// The user and group id of "nobody" on Debian.
+constexpr uid_t nobody = 65534;
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -133,6 +137,10 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
         if (invocation.file_size_limit != RLIM_INFINITY) {
             const struct rlimit limit = {invocation.file_size_limit, invocation.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (invocation.unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(125);
         }
         if (::chdir(directory_name.c_str()) != 0) {
             ::_exit(126);

@@ -21,6 +21,9 @@ struct Invocation {
     StandardOutput standard_output = StandardOutput::pipe;
     rlim_t file_size_limit = RLIM_INFINITY;
     bool close_standard_input_and_error = false;
+    /// Run as the unprivileged user "nobody" when the tests run as root, so
+    /// that file permissions mean something; the directory must let it in.
+    bool unprivileged = false;
 };
 
 struct Finished {
