@@ -10,14 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testing_support::example;
 using testing_support::Finished;
 using testing_support::Invocation;
 using testing_support::run_drinkconv;
@@ -31,11 +30,6 @@ const std::string margarita = "Margarita 21 13  3451234 Tequila, lime\r\n";
 const std::string margarita_report =
     "Margarita \r\nDrink type: Cocktail Blender \r\nTemp: Cold Hot \r\nServe at: Cocktails Aperitif Dinner "
     "\r\nSeason(s): Spring Summer Fall Winter  Tequila, lime\r\nShake well.\r\n\r\n";
-
-std::string example(const std::string& name) {
-    std::ifstream file(fs::path(DRINKCONV_EXAMPLES) / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 /// A database of `count` records, enough to fill many buffers.
 std::string many_records(int count) {

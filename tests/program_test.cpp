@@ -3,6 +3,7 @@
 
 #include "drinks/program.hpp"
 
+#include "oracle.hpp"
 #include "test_support.hpp"
 #include "textfile/text_reader.hpp"
 
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
 
+using testing_support::example;
 using testing_support::Fault;
 using testing_support::MemoryFile;
 using testing_support::ScriptedIo;
@@ -36,6 +39,8 @@ struct ProgramRun {
     drinks::Outcome outcome;
     std::string report;
     std::string console;
+    std::string drinks1;  // the inputs as the run left them
+    std::string drinks2;
 };
 
 /// Converts the inputs in a fresh directory, with `io` for every transfer,
@@ -52,6 +57,8 @@ ProgramRun run_in_directory(const std::string& drinks1, const std::string& drink
         run.outcome = drinks::run_program(console_fd >= 0 ? console_fd : console.fd(), io);
     }
     run.report = directory.read("drinks.out");
+    run.drinks1 = directory.read("drinks1.dat");
+    run.drinks2 = directory.read("drinks2.dat");
     run.console = console.contents();
     return run;
 }
@@ -102,5 +109,71 @@ TEST(Program, FailedStandardOutputIsNoError) {
     EXPECT_TRUE(failed.outcome.diagnostics.empty());
     EXPECT_EQ(failed.report, good.report);
 }
+
+struct Database {
+    const char* name;
+    std::string drinks1;
+    std::string drinks2;
+};
+
+void PrintTo(const Database& database, std::ostream* os) { *os << database.name; }
+
+class FaultInjection : public ::testing::TestWithParam<Database> {};
+
+/// For each file, each kind of fault, and each transfer the good run makes on
+/// that file: the fault strikes there, and the run must say so once, keep
+/// every byte it could, and leave the inputs alone.
+TEST_P(FaultInjection, EveryTransferCanFail) {
+    const Database& database = GetParam();
+    const ProgramRun good = run_in_directory(database.drinks1, database.drinks2, textfile::system_io());
+    ASSERT_EQ(good.outcome.exit_status, 0);
+    for (const char* file : {drinks::drinks1_name, drinks::drinks2_name, drinks::report_name}) {
+        ScriptedIo counting{std::string(file)};
+        run_in_directory(database.drinks1, database.drinks2, counting);
+        ASSERT_GT(counting.transfers(), 0u) << file;
+        for (const Fault fault : {Fault::refuse, Fault::short_then_refuse}) {
+            for (std::size_t at = 1; at <= counting.transfers(); ++at) {
+                SCOPED_TRACE(std::string(file) + (fault == Fault::refuse ? ", refused" : ", short then refused") +
+                             " at transfer " + std::to_string(at));
+                ScriptedIo io{std::string(file)};
+                io.inject(at, fault, EIO);
+                const ProgramRun run = run_in_directory(database.drinks1, database.drinks2, io);
+                if (io.refusals() == 0) {
+                    // The short transfer was the last one: nothing was refused.
+                    EXPECT_EQ(run.outcome.exit_status, 0);
+                    EXPECT_EQ(run.report, good.report);
+                    continue;
+                }
+                EXPECT_EQ(run.outcome.exit_status, 1);
+                EXPECT_EQ(run.outcome.diagnostics,
+                          std::vector<std::string>{std::string("drinkconv: ") + file + ": Input/output error"});
+                const std::string& drinks1 = database.drinks1;
+                const std::string& drinks2 = database.drinks2;
+                const std::size_t moved = io.bytes_moved();
+                if (file == drinks::report_name) {
+                    EXPECT_EQ(run.report, good.report.substr(0, moved));
+                } else if (file == drinks::drinks1_name) {
+                    EXPECT_EQ(run.report, oracle::convert(drinks1.substr(0, moved), drinks2).report);
+                } else {
+                    EXPECT_EQ(run.report, oracle::convert(drinks1, drinks2.substr(0, moved)).report);
+                }
+                EXPECT_EQ(run.drinks1, drinks1);
+                EXPECT_EQ(run.drinks2, drinks2);
+            }
+        }
+    }
+}
+
+std::string repeat(const std::string& text, int count) { return times(text, count); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, FaultInjection,
+    ::testing::Values(Database{"sample", example("drinks1.dat"), example("drinks2.dat")},
+                      Database{"margaritas", repeat(record, 60), repeat(partner, 60)},
+                      Database{"fewer_partner_lines", repeat(record, 30), repeat(partner, 12)},
+                      Database{"trailer_and_bare_line_feeds",
+                               repeat("Negroni 2  4   4570000 Gin, Campari\n", 25) + "The end.\n",
+                               repeat("Stir.\n", 30)}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -64,6 +64,14 @@ std::string read_all(int fd) {
     }
 }
 
+std::string example(const std::string& name) {
+    std::ifstream file(std::filesystem::path(DRINKCONV_EXAMPLES) / name, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read the example " + name);
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 std::string dos(std::string text) {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
         text.replace(at, 1, "\r\n");
@@ -150,6 +158,7 @@ ssize_t ScriptedIo::transfer(int fd, std::size_t count, Transfer real) {
         break;
     case Fault::refuse:
         refusing_ = true;
+        ++refusals_;
         errno = error_;
         return -1;
     case Fault::short_then_refuse:

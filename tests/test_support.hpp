@@ -55,6 +55,9 @@ private:
 
 std::string read_all(int fd);
 
+/// The bytes of a file of the bundled sample database, examples/NAME.
+std::string example(const std::string& name);
+
 /// The text with each line feed as CR LF, as the writer puts it on disk.
 std::string dos(std::string text);
 
@@ -86,6 +89,8 @@ public:
 
     std::size_t transfers() const { return transfers_; }
     std::size_t bytes_moved() const { return bytes_; }
+    /// How many transfers were refused (a short transfer is not a refusal).
+    std::size_t refusals() const { return refusals_; }
 
 private:
     bool is_target(int fd);
@@ -103,6 +108,7 @@ private:
     bool interrupted_last_ = false;
     std::size_t transfers_ = 0;
     std::size_t bytes_ = 0;
+    std::size_t refusals_ = 0;
 };
 
 }  // namespace testing_support
