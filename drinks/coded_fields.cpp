@@ -1,101 +1,75 @@
 #include "drinks/coded_fields.hpp"
 
+#include <cstring>
+
 namespace drinks {
-
-std::optional<std::string_view> drink_type_label(int code) {
-    switch (code) {
-    case '1': return "Blender ";
-    case '2': return "Cocktail ";
-    case '3': return "Coffee ";
-    case '4': return "Cordial ";
-    case '5': return "Creme ";
-    case '6': return "Pousse Cafe ";
-    case '7': return "Punch ";
-    case '8': return "Sour ";
-    case '9': return "Wine ";
-    default: return std::nullopt;
-    }
-}
-
-std::optional<std::string_view> temperature_label(int code) {
-    switch (code) {
-    case '1': return "Cold ";
-    case '2': return "Frozen ";
-    case '3': return "Hot ";
-    case '4': return "Room temp ";
-    default: return std::nullopt;
-    }
-}
-
-std::optional<std::string_view> serve_at_label(int code) {
-    switch (code) {
-    case '1': return "Brunch ";
-    case '2': return "Lunch ";
-    case '3': return "Cocktails ";
-    case '4': return "Aperitif ";
-    case '5': return "Dinner ";
-    case '6': return "Dessert ";
-    case '7': return "Evening ";
-    case '8': return "Nightcap ";
-    case '9': return "Party ";
-    default: return std::nullopt;
-    }
-}
-
-std::optional<std::string_view> season_label(int code) {
-    switch (code) {
-    case '1': return "Spring ";
-    case '2': return "Summer ";
-    case '3': return "Fall ";
-    case '4': return "Winter ";
-    default: return std::nullopt;
-    }
-}
 
 namespace {
 
-using LabelTable = std::optional<std::string_view> (*)(int);
+/// The fourteen characters of a coded run, counted from 1 as in the layout.
+/// A position past the end of the input holds NUL, which like end of input
+/// has no label in any table.
+struct CodedRun {
+    unsigned char position[15];
+};
 
-void write_label(LabelTable table, int code, textfile::TextWriter& report) {
-    if (const auto label = table(code)) {
-        report.put(*label);
+/// Performs the decoder's thirteen reads. The usual run of digits and spaces
+/// is taken from the reader's buffer in one go; whatever stops that (a line
+/// feed, a carriage return, the end of the buffer or of the input) is read
+/// one character at a time. Reading the whole run before writing changes no
+/// byte of either file.
+CodedRun read_coded_run(int first_digit, textfile::TextReader& drinks1) {
+    CodedRun run{};
+    run.position[1] = static_cast<unsigned char>(first_digit);
+    const std::string_view plain = drinks1.take_plain(textfile::no_bytes, 13);
+    std::memcpy(run.position + 2, plain.data(), plain.size());
+    for (std::size_t position = 2 + plain.size(); position <= 14; ++position) {
+        const int character = drinks1.read();
+        run.position[position] = character == textfile::end_of_input ? '\0' : static_cast<unsigned char>(character);
+    }
+    return run;
+}
+
+void write_label(std::optional<std::string_view> label, textfile::TextWriter& report) {
+    if (label) {
+        report.put_plain(*label);
     }
 }
 
-void decode_next(LabelTable table, textfile::TextReader& drinks1, textfile::TextWriter& report) {
-    write_label(table, drinks1.read(), report);
+/// Starts a field line: the line feed ends the line before it.
+void start_field(std::string_view header, textfile::TextWriter& report) {
+    report.put('\n');
+    report.put_plain(header);
 }
-
-void skip_next(textfile::TextReader& drinks1) { drinks1.read(); }
 
 }  // namespace
 
 void decode_coded_fields(int first_digit, textfile::TextReader& drinks1, textfile::TextWriter& report) {
-    // Positions 1 to 3: two drink types and a gap.
-    report.put("\nDrink type: ");
-    write_label(drink_type_label, first_digit, report);
-    decode_next(drink_type_label, drinks1, report);
-    skip_next(drinks1);
+    const CodedRun run = read_coded_run(first_digit, drinks1);
+    const unsigned char* code = run.position;
 
-    // Positions 4 to 7: two temperatures and a gap of two.
-    report.put("\nTemp: ");
-    decode_next(temperature_label, drinks1, report);
-    decode_next(temperature_label, drinks1, report);
+    // Positions 1 and 2: drink types; 3 is a gap.
+    start_field("Drink type: ", report);
+    write_label(drink_type_label(code[1]), report);
+    write_label(drink_type_label(code[2]), report);
+
+    // Positions 4 and 5: temperatures; 6 and 7 are a gap.
+    start_field("Temp: ", report);
+    write_label(temperature_label(code[4]), report);
+    write_label(temperature_label(code[5]), report);
     report.put('\n');
-    skip_next(drinks1);
-    skip_next(drinks1);
 
-    // Positions 8 to 10: three occasions.
-    report.put("Serve at: ");
+    // Positions 8 to 10: occasions.
+    report.put_plain("Serve at: ");
     for (int position = 8; position <= 10; ++position) {
-        decode_next(serve_at_label, drinks1, report);
+        write_label(serve_at_label(code[position]), report);
     }
 
-    // Positions 11 to 14: four seasons. Whatever the run copies next follows
-    // the last label on the same line.
-    report.put("\nSeason(s): ");
+    // Positions 11 to 14: seasons. Whatever the run copies next follows the
+    // last label on the same line.
+    start_field("Season(s): ", report);
     for (int position = 11; position <= 14; ++position) {
-        decode_next(season_label, drinks1, report);
+        write_label(season_label(code[position]), report);
     }
 }
 

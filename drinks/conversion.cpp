@@ -12,6 +12,7 @@ using textfile::end_of_input;
 /// that ends it, or end of input when drinks1 ends first.
 int scan_to_code_digit(textfile::TextReader& drinks1, textfile::TextWriter& report) {
     for (;;) {
+        report.put_plain(drinks1.take_plain(code_digits));
         const int character = drinks1.read();
         if (character == end_of_input || is_code_digit(character)) {
             return character;
@@ -24,6 +25,7 @@ int scan_to_code_digit(textfile::TextReader& drinks1, textfile::TextWriter& repo
 /// end of the input, which is not written.
 void copy_line(textfile::TextReader& input, textfile::TextWriter& report) {
     for (;;) {
+        report.put_plain(input.take_plain(textfile::no_bytes));
         const int character = input.read();
         if (character == end_of_input) {
             return;

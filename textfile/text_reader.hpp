@@ -1,9 +1,11 @@
 #pragma once
 
+#include "textfile/plain_text.hpp"
 #include "textfile/system_io.hpp"
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace textfile {
 
@@ -39,6 +41,21 @@ public:
         return read_slowly();
     }
 
+    /// Takes at once the run of plain characters (plain_text.hpp) ahead in
+    /// the buffer that holds no byte of `stops`, `most` characters at the
+    /// most; being plain, they are delivered exactly as they stand in the
+    /// file, as that many reads would deliver them. The run is empty when the
+    /// next character is not plain, lies in `stops` or is not buffered yet:
+    /// `read()` then takes it. The view is valid until the next call.
+    std::string_view take_plain(ByteRange stops, std::size_t most = buffer_size) {
+        const unsigned char* run = buffer_.data() + next_;
+        const unsigned char* end = buffer_.data() + (end_ - next_ < most ? end_ : next_ + most);
+        const unsigned char* stop = find_not_plain(run, end, stops);
+        const auto length = static_cast<std::size_t>(stop - run);
+        next_ += length;
+        return {reinterpret_cast<const char*>(run), length};
+    }
+
     /// True once a read has yielded `end_of_input`.
     bool has_ended() const { return ended_; }
 
@@ -58,7 +75,9 @@ private:
     std::size_t end_ = 0;
     bool ended_ = false;
     int error_ = 0;
-    std::array<unsigned char, buffer_size> buffer_;
+    // The overhang lets take_plain look sixteen bytes at a time up to the
+    // last byte read; it starts zeroed so that nothing it shows is undefined.
+    std::array<unsigned char, buffer_size + scan_overhang> buffer_{};
 };
 
 }  // namespace textfile

@@ -1,13 +1,66 @@
 #include "textfile/text_writer.hpp"
 
 #include <cassert>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace textfile {
 
 TextWriter::TextWriter(int fd, Destination destination, SystemIo& io, std::size_t capacity)
-    : fd_(fd), destination_(destination), io_(io), capacity_(capacity) {
+    : fd_(fd),
+      destination_(destination),
+      io_(io),
+      capacity_(capacity),
+      fast_limit_(destination == Destination::console ? 0 : capacity) {
     assert(capacity_ >= 1 && capacity_ <= buffer_size);
+}
+
+void TextWriter::put(std::string_view text) {
+    for (const char character : text) {
+        put_translated(static_cast<unsigned char>(character));
+    }
+    end_call();
+}
+
+void TextWriter::put_slowly(unsigned char character) {
+    put_translated(character);
+    end_call();
+}
+
+void TextWriter::put_translated(unsigned char character) {
+    if (character == '\n') {
+        push(carriage_return);
+        push('\n');
+    } else if (character != 0xFF || destination_ != Destination::file) {
+        push(character);
+    }
+}
+
+void TextWriter::push(unsigned char byte) {
+    if (used_ == capacity_) {
+        flush();
+    }
+    buffer_[used_++] = byte;
+}
+
+void TextWriter::end_call() {
+    if (destination_ == Destination::console) {
+        flush();
+    }
+}
+
+void TextWriter::put_plain_slowly(std::string_view text) {
+    while (!text.empty()) {
+        if (used_ == capacity_) {
+            flush();
+        }
+        const std::size_t length = std::min(text.size(), capacity_ - used_);
+        std::memcpy(buffer_.data() + used_, text.data(), length);
+        used_ += length;
+        text.remove_prefix(length);
+    }
+    end_call();
 }
 
 void TextWriter::flush() {
