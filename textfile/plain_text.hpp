@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace textfile {
 
 /// A range of byte values, `first` to `first + count - 1`; empty when count is 0.
@@ -27,10 +31,58 @@ constexpr bool is_plain(unsigned char byte) { return byte >= 0x20 && byte != 0xF
 /// readable (and initialised), but whatever they hold does not matter.
 inline constexpr std::size_t scan_overhang = 15;
 
+namespace detail {
+
+#if defined(__SSE2__)
+
+/// A mask with one bit for each of the sixteen bytes at `at` that stops the run.
+inline unsigned stop_mask(const unsigned char* at, ByteRange stops) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i zero = _mm_setzero_si128();
+    // Unsigned saturating subtraction leaves 0 exactly for the bytes up to 0x1F.
+    const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x1F)), zero);
+    const __m128i all_ones = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xFF)));
+    __m128i stop = _mm_or_si128(control, all_ones);
+    if (stops.count != 0) {
+        // byte - first, wrapping, is at most count - 1 exactly inside the range.
+        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(stops.first)));
+        const __m128i inside =
+            _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(stops.count - 1))), zero);
+        stop = _mm_or_si128(stop, inside);
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
+#else
+
+inline bool stops_at(unsigned char byte, ByteRange stops) { return !is_plain(byte) || stops.contains(byte); }
+
+#endif
+
+}  // namespace detail
+
 /// The first byte in [begin, end) that is not plain text or that lies in
 /// `stops`, or `end`. It looks at sixteen bytes at a time where the
 /// processor allows, so the last look may reach `scan_overhang` bytes past
 /// `end`: the caller's buffer has room for that.
-const unsigned char* find_not_plain(const unsigned char* begin, const unsigned char* end, ByteRange stops);
+inline const unsigned char* find_not_plain(const unsigned char* begin, const unsigned char* end, ByteRange stops) {
+#if defined(__SSE2__)
+    for (const unsigned char* at = begin; at < end; at += 16) {
+        if (const unsigned mask = detail::stop_mask(at, stops); mask != 0) {
+            // A stop found in the overhang is no stop: the run goes to `end`.
+            const unsigned char* stop = at + __builtin_ctz(mask);
+            return stop < end ? stop : end;
+        }
+    }
+    return end;
+#else
+    const unsigned char* at = begin;
+    while (at != end && !detail::stops_at(*at, stops)) {
+        ++at;
+    }
+    return at;
+#endif
+}
+
 
 }  // namespace textfile
