@@ -54,10 +54,11 @@ for size in "${sizes[@]}"; do
   for round in $(seq "$rounds"); do
     # Each round runs the three in turn, so that drift in the machine's
     # speed touches all of them alike.
+    log=$results/$size-$round.log
     hyperfine --style none --warmup 1 --runs "$runs" --export-json "$results/$size-$round.json" \
       -n drinkconv "cd '$dir' && '$drinkconv' >stdout.txt" \
       -n floor "cd '$dir' && $floor" \
-      -n unix2dos "cd '$dir' && $peer" >/dev/null
+      -n unix2dos "cd '$dir' && $peer" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
   done
   peer_bytes=$((input_bytes + $(stat -c %s "$dir/peer1.out") + $(stat -c %s "$dir/peer2.out")))
 
