@@ -1,6 +1,5 @@
-#include "drinks/conversion.hpp"
-
 #include "test_support.hpp"
+#include "textfile/text_reader.hpp"
 
 #include <unistd.h>
 
@@ -12,7 +11,8 @@
 namespace {
 
 using testing_support::dos;
-using testing_support::MemoryFile;
+using testing_support::convert_in_memory;
+using testing_support::Converted;
 using namespace std::string_literals;
 
 const std::string banner = "\r\nDrink data converter";
@@ -21,29 +21,6 @@ const std::string banner = "\r\nDrink data converter";
 const std::string margarita_fields =
     "\nDrink type: Cocktail Blender \nTemp: Cold Hot \nServe at: Cocktails Aperitif Dinner "
     "\nSeason(s): Spring Summer Fall Winter ";
-
-const std::string empty_fields = "\nDrink type: \nTemp: \nServe at: \nSeason(s): ";
-
-struct Converted {
-    std::string report;
-    std::string console;
-    off_t drinks2_offset;  // how far drinks2 was read
-};
-
-Converted convert_bytes(const std::string& drinks1_bytes, const std::string& drinks2_bytes) {
-    MemoryFile drinks1_file(drinks1_bytes);
-    MemoryFile drinks2_file(drinks2_bytes);
-    MemoryFile report_file;
-    MemoryFile console_file;
-    textfile::TextReader drinks1(drinks1_file.fd());
-    textfile::TextReader drinks2(drinks2_file.fd());
-    textfile::TextWriter report(report_file.fd(), textfile::Destination::file);
-    textfile::TextWriter console(console_file.fd(), textfile::Destination::redirected_output);
-    drinks::convert({drinks1, drinks2, report, console});
-    report.flush();
-    console.flush();
-    return {report_file.contents(), console_file.contents(), ::lseek(drinks2_file.fd(), 0, SEEK_CUR)};
-}
 
 struct ConversionCase {
     const char* name;
@@ -103,7 +80,7 @@ class ConversionCaseTest : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConversionCaseTest, WritesTheReportAndProgress) {
     const ConversionCase& c = GetParam();
-    const Converted converted = convert_bytes(c.drinks1, c.drinks2);
+    const Converted converted = convert_in_memory(c.drinks1, c.drinks2);
     EXPECT_EQ(converted.report, dos(c.report));
     EXPECT_EQ(converted.console, banner + std::string(static_cast<std::size_t>(c.dots), '.'));
 }
@@ -128,9 +105,9 @@ std::string with_junk_after_ctrl_z(const std::string& text) {
 
 TEST_P(ConversionCaseTest, LineEndsCarriageReturnsAndTrailingJunkChangeNothing) {
     const ConversionCase& c = GetParam();
-    const Converted plain = convert_bytes(c.drinks1, c.drinks2);
+    const Converted plain = convert_in_memory(c.drinks1, c.drinks2);
     for (const auto change : {with_cr_lf, with_stray_carriage_returns, with_junk_after_ctrl_z}) {
-        const Converted changed = convert_bytes(change(c.drinks1), change(c.drinks2));
+        const Converted changed = convert_in_memory(change(c.drinks1), change(c.drinks2));
         EXPECT_EQ(changed.report, plain.report);
         EXPECT_EQ(changed.console, plain.console);
     }
@@ -145,8 +122,8 @@ TEST(Conversion, SurplusLinesOfDrinks2AreNeverRead) {
         surplus += "A line that belongs to no drink.\n";
     }
     const std::string drinks1 = "Margarita 21 13  3451234 Tequila, lime\n";
-    const Converted paired = convert_bytes(drinks1, "Shake well.\n");
-    const Converted with_surplus = convert_bytes(drinks1, "Shake well.\n" + surplus);
+    const Converted paired = convert_in_memory(drinks1, "Shake well.\n");
+    const Converted with_surplus = convert_in_memory(drinks1, "Shake well.\n" + surplus);
     EXPECT_EQ(with_surplus.report, paired.report);
     EXPECT_LE(with_surplus.drinks2_offset, static_cast<off_t>(textfile::buffer_size));
 }

@@ -2,7 +2,6 @@
 // databases, and the changes the format promises to ignore.
 
 #include "database_generator.hpp"
-#include "drinks/conversion.hpp"
 #include "oracle.hpp"
 #include "test_support.hpp"
 
@@ -13,23 +12,12 @@
 namespace {
 
 using testing_support::DatabaseGenerator;
-using testing_support::MemoryFile;
 
 constexpr std::uint64_t seed = 20261220;
 
-oracle::Conversion stream(const std::string& drinks1_bytes, const std::string& drinks2_bytes) {
-    MemoryFile drinks1_file(drinks1_bytes);
-    MemoryFile drinks2_file(drinks2_bytes);
-    MemoryFile report_file;
-    MemoryFile console_file;
-    textfile::TextReader drinks1(drinks1_file.fd());
-    textfile::TextReader drinks2(drinks2_file.fd());
-    textfile::TextWriter report(report_file.fd(), textfile::Destination::file);
-    textfile::TextWriter console(console_file.fd(), textfile::Destination::redirected_output);
-    drinks::convert({drinks1, drinks2, report, console});
-    report.flush();
-    console.flush();
-    return {report_file.contents(), console_file.contents()};
+oracle::Conversion stream(const std::string& drinks1, const std::string& drinks2) {
+    const testing_support::Converted converted = testing_support::convert_in_memory(drinks1, drinks2);
+    return {converted.report, converted.console};
 }
 
 TEST(Differential, StreamingConversionAgreesWithTheOracle) {

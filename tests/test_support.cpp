@@ -1,5 +1,7 @@
 #include "test_support.hpp"
 
+#include "drinks/conversion.hpp"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -47,6 +49,21 @@ std::string MemoryFile::contents() const {
         bytes.append(buffer, static_cast<std::size_t>(count));
         offset += count;
     }
+}
+
+Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes) {
+    MemoryFile drinks1_file(drinks1_bytes);
+    MemoryFile drinks2_file(drinks2_bytes);
+    MemoryFile report_file;
+    MemoryFile console_file;
+    textfile::TextReader drinks1(drinks1_file.fd());
+    textfile::TextReader drinks2(drinks2_file.fd());
+    textfile::TextWriter report(report_file.fd(), textfile::Destination::file);
+    textfile::TextWriter console(console_file.fd(), textfile::Destination::redirected_output);
+    drinks::convert({drinks1, drinks2, report, console});
+    report.flush();
+    console.flush();
+    return {report_file.contents(), console_file.contents(), ::lseek(drinks2_file.fd(), 0, SEEK_CUR)};
 }
 
 std::string read_all(int fd) {

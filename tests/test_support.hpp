@@ -61,6 +61,17 @@ std::string example(const std::string& name);
 /// The text with each line feed as CR LF, as the writer puts it on disk.
 std::string dos(std::string text);
 
+/// What one conversion of two memory files gave.
+struct Converted {
+    std::string report;
+    std::string console;
+    off_t drinks2_offset;  ///< how far drinks2 was read
+};
+
+/// Runs the streaming conversion on memory files holding the two inputs,
+/// with standard output buffered, and collects what it wrote.
+Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes);
+
 /// What a scripted transfer does instead of the real one.
 enum class Fault {
     none,

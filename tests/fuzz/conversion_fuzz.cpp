@@ -4,7 +4,6 @@
 
 #include "../oracle.hpp"
 #include "../test_support.hpp"
-#include "drinks/conversion.hpp"
 #include "fuzz_support.hpp"
 
 #include <algorithm>
@@ -24,20 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string drinks1_bytes(reinterpret_cast<const char*>(data + 4), first_size);
     const std::string drinks2_bytes(reinterpret_cast<const char*>(data + 4 + first_size), size - 4 - first_size);
 
-    testing_support::MemoryFile drinks1_file(drinks1_bytes);
-    testing_support::MemoryFile drinks2_file(drinks2_bytes);
-    testing_support::MemoryFile report_file;
-    testing_support::MemoryFile console_file;
-    textfile::TextReader drinks1(drinks1_file.fd());
-    textfile::TextReader drinks2(drinks2_file.fd());
-    textfile::TextWriter report(report_file.fd(), textfile::Destination::file);
-    textfile::TextWriter console(console_file.fd(), textfile::Destination::redirected_output);
-    drinks::convert({drinks1, drinks2, report, console});
-    report.flush();
-    console.flush();
-
+    const testing_support::Converted actual = testing_support::convert_in_memory(drinks1_bytes, drinks2_bytes);
     const oracle::Conversion expected = oracle::convert(drinks1_bytes, drinks2_bytes);
-    fuzz_support::require_equal(report_file.contents(), expected.report, "drinks.out");
-    fuzz_support::require_equal(console_file.contents(), expected.standard_output, "standard output");
+    fuzz_support::require_equal(actual.report, expected.report, "drinks.out");
+    fuzz_support::require_equal(actual.console, expected.standard_output, "standard output");
     return 0;
 }
