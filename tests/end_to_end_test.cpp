@@ -4,8 +4,13 @@
 #include "run_binary.hpp"
 #include "test_support.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +272,52 @@ TEST_F(EndToEnd, ClosedStandardDescriptorsDoNotLeakIntoTheReport) {
     const Finished run = run_drinkconv(directory.path(), invocation);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(report(), repeated(margarita_report, 2));
+}
+
+/// Reads from `fd` until `count` bytes have come, or gives up after a while.
+std::string read_bytes(int fd, std::size_t count) {
+    std::string bytes;
+    while (bytes.size() < count) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10'000) <= 0) {
+            break;
+        }
+        char buffer[256];
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+        if (got <= 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+TEST_F(EndToEnd, InterruptEndsTheRunAtOnceKeepingWhatWasTransferred) {
+    // drinks2.dat is a pipe that gives ten lines and then nothing, so the
+    // run stops in record eleven, waiting, when the interrupt comes.
+    const int records = 200;
+    directory.write("drinks1.dat", many_records(records));
+    ASSERT_EQ(::mkfifo(path("drinks2.dat").c_str(), 0600), 0);
+    std::string shown;
+    const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::terminal), [&](pid_t program, int output) {
+        const int partner_lines = ::open(path("drinks2.dat").c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string ten = many_lines(10);
+        EXPECT_EQ(::write(partner_lines, ten.data(), ten.size()), static_cast<ssize_t>(ten.size()));
+        // Each dot reaches the terminal at once: the eleventh means the run waits.
+        shown = read_bytes(output, banner.size() + 11);
+        ::kill(program, SIGINT);
+        // Were the interrupt ignored, the end of drinks2 would let the run
+        // finish, and the checks below would fail rather than hang.
+        ::close(partner_lines);
+    });
+    EXPECT_EQ(shown, banner + std::string(11, '.'));
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.standard_error, "");
+    // Only whole buffers were transferred: the text still in the buffer is lost.
+    const std::size_t written = 10 * margarita_report.size() + margarita_report.size() - std::string("Shake well.\r\n\r\n").size();
+    const std::string report_bytes = report();
+    EXPECT_EQ(report_bytes.size(), written / 512 * 512);
+    EXPECT_EQ(report_bytes, repeated(margarita_report, 11).substr(0, report_bytes.size()));
 }
 
 }  // namespace

@@ -106,6 +106,11 @@ void drain(int output_fd, int error_fd, std::string& output, std::string& error)
 }  // namespace
 
 Finished run_drinkconv(const std::filesystem::path& directory, const Invocation& invocation) {
+    return run_drinkconv(directory, invocation, [](pid_t, int) {});
+}
+
+Finished run_drinkconv(const std::filesystem::path& directory, const Invocation& invocation,
+                       const std::function<void(pid_t program, int standard_output)>& meanwhile) {
     const Pipe output = make_pipe();
     const Pipe error = make_pipe();
     Terminal terminal;
@@ -161,6 +166,7 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
     const int output_source = invocation.standard_output == StandardOutput::terminal ? terminal.master
                               : invocation.standard_output == StandardOutput::pipe ? output.read_end
                                                                                    : -1;
+    meanwhile(child, output_source);
     drain(output_source, error.read_end, finished.standard_output, finished.standard_error);
 
     int status = 0;

@@ -2,7 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +38,11 @@ struct Finished {
 
 /// Runs the built program in `directory` and collects what it showed.
 Finished run_drinkconv(const std::filesystem::path& directory, const Invocation& invocation = {});
+
+/// The same, but first hands the running program's process id and its
+/// standard output to `meanwhile`, which may read some of it (that part is
+/// not collected) and signal the program.
+Finished run_drinkconv(const std::filesystem::path& directory, const Invocation& invocation,
+                       const std::function<void(pid_t program, int standard_output)>& meanwhile);
 
 }  // namespace testing_support
