@@ -24,6 +24,7 @@ namespace {
 using testing_support::example;
 using testing_support::Finished;
 using testing_support::Invocation;
+using testing_support::repeated;
 using testing_support::run_drinkconv;
 using testing_support::StandardOutput;
 using testing_support::TemporaryDirectory;
@@ -32,34 +33,10 @@ namespace fs = std::filesystem;
 
 const std::string banner = "\r\nDrink data converter";
 const std::string margarita = "Margarita 21 13  3451234 Tequila, lime\r\n";
+const std::string partner = "Shake well.\r\n";
 const std::string margarita_report =
     "Margarita \r\nDrink type: Cocktail Blender \r\nTemp: Cold Hot \r\nServe at: Cocktails Aperitif Dinner "
     "\r\nSeason(s): Spring Summer Fall Winter  Tequila, lime\r\nShake well.\r\n\r\n";
-
-/// A database of `count` records, enough to fill many buffers.
-std::string many_records(int count) {
-    std::string records;
-    for (int i = 0; i < count; ++i) {
-        records += margarita;
-    }
-    return records;
-}
-
-std::string many_lines(int count) {
-    std::string lines;
-    for (int i = 0; i < count; ++i) {
-        lines += "Shake well.\r\n";
-    }
-    return lines;
-}
-
-std::string repeated(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) {
-        all += text;
-    }
-    return all;
-}
 
 Invocation writing_to(StandardOutput output) {
     Invocation invocation;
@@ -113,7 +90,7 @@ TEST_F(EndToEnd, EmptyDatabaseCutsAnExistingReportToNothing) {
 }
 
 TEST_F(EndToEnd, TerminalGetsTheBannerAndDotsUnchanged) {
-    write_inputs(many_records(3), many_lines(3));
+    write_inputs(repeated(margarita, 3), repeated(partner, 3));
     const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::terminal));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.standard_output, banner + "...");
@@ -208,8 +185,8 @@ class ReportIsAnInput : public EndToEnd, public ::testing::WithParamInterface<Sa
 
 TEST_P(ReportIsAnInput, IsRefusedBeforeAnythingIsCut) {
     const SameFile& c = GetParam();
-    const std::string drinks1 = many_records(40);
-    const std::string drinks2 = many_lines(40);
+    const std::string drinks1 = repeated(margarita, 40);
+    const std::string drinks2 = repeated(partner, 40);
     write_inputs(drinks1, drinks2);
     if (c.symbolic) {
         fs::create_symlink(c.input, path("drinks.out"));
@@ -232,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ReportIsAnInput,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(EndToEnd, FullDeviceIsReportedAfterTheRunEnds) {
-    write_inputs(many_records(20), many_lines(20));
+    write_inputs(repeated(margarita, 20), repeated(partner, 20));
     fs::create_symlink("/dev/full", path("drinks.out"));
     const Finished run = run_drinkconv(directory.path());
     EXPECT_EQ(run.exit_status, 1);
@@ -242,7 +219,7 @@ TEST_F(EndToEnd, FullDeviceIsReportedAfterTheRunEnds) {
 
 TEST_F(EndToEnd, FileSizeLimitKeepsExactlyTheBytesTransferred) {
     const int records = 20;
-    write_inputs(many_records(records), many_lines(records));
+    write_inputs(repeated(margarita, records), repeated(partner, records));
     const std::string whole = repeated(margarita_report, records);
     // Not a multiple of the buffer size, so the last transfer is taken in part.
     const rlim_t limit = 1000;
@@ -257,7 +234,7 @@ TEST_F(EndToEnd, FileSizeLimitKeepsExactlyTheBytesTransferred) {
 
 TEST_F(EndToEnd, ClosedPipeOnStandardOutputStillGivesTheWholeReport) {
     const int records = 3000;
-    write_inputs(many_records(records), many_lines(records));
+    write_inputs(repeated(margarita, records), repeated(partner, records));
     const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::closed_pipe));
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
@@ -266,7 +243,7 @@ TEST_F(EndToEnd, ClosedPipeOnStandardOutputStillGivesTheWholeReport) {
 }
 
 TEST_F(EndToEnd, ClosedStandardDescriptorsDoNotLeakIntoTheReport) {
-    write_inputs(many_records(2), many_lines(2));
+    write_inputs(repeated(margarita, 2), repeated(partner, 2));
     Invocation invocation = writing_to(StandardOutput::closed);
     invocation.close_standard_input_and_error = true;
     const Finished run = run_drinkconv(directory.path(), invocation);
@@ -296,12 +273,12 @@ TEST_F(EndToEnd, InterruptEndsTheRunAtOnceKeepingWhatWasTransferred) {
     // drinks2.dat is a pipe that gives ten lines and then nothing, so the
     // run stops in record eleven, waiting, when the interrupt comes.
     const int records = 200;
-    directory.write("drinks1.dat", many_records(records));
+    directory.write("drinks1.dat", repeated(margarita, records));
     ASSERT_EQ(::mkfifo(path("drinks2.dat").c_str(), 0600), 0);
     std::string shown;
     const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::terminal), [&](pid_t program, int output) {
         const int partner_lines = ::open(path("drinks2.dat").c_str(), O_WRONLY | O_CLOEXEC);
-        const std::string ten = many_lines(10);
+        const std::string ten = repeated(partner, 10);
         EXPECT_EQ(::write(partner_lines, ten.data(), ten.size()), static_cast<ssize_t>(ten.size()));
         // Each dot reaches the terminal at once: the eleventh means the run waits.
         shown = read_bytes(output, banner.size() + 11);

@@ -20,20 +20,13 @@ namespace {
 using testing_support::example;
 using testing_support::Fault;
 using testing_support::MemoryFile;
+using testing_support::repeated;
 using testing_support::ScriptedIo;
 using testing_support::TemporaryDirectory;
 using testing_support::WorkingDirectory;
 
 const std::string record = "Margarita 21 13  3451234 Tequila, lime\r\n";
 const std::string partner = "Shake well.\r\n";
-
-std::string times(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) {
-        all += text;
-    }
-    return all;
-}
 
 struct ProgramRun {
     drinks::Outcome outcome;
@@ -66,9 +59,9 @@ ProgramRun run_in_directory(const std::string& drinks1, const std::string& drink
 TEST(Program, ReadFailureOnDrinks2EndsItAndIsReported) {
     ScriptedIo io(std::string("drinks2.dat"));
     io.inject(1, Fault::refuse, EIO);
-    const ProgramRun failed = run_in_directory(times(record, 3), times(partner, 3), io);
+    const ProgramRun failed = run_in_directory(repeated(record, 3), repeated(partner, 3), io);
     // The first block is finished with an empty partner part, as at its end.
-    const ProgramRun cut = run_in_directory(times(record, 3), "", textfile::system_io());
+    const ProgramRun cut = run_in_directory(repeated(record, 3), "", textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
     EXPECT_EQ(failed.outcome.diagnostics, std::vector<std::string>{"drinkconv: drinks2.dat: Input/output error"});
     EXPECT_EQ(failed.report, cut.report);
@@ -76,11 +69,11 @@ TEST(Program, ReadFailureOnDrinks2EndsItAndIsReported) {
 }
 
 TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
-    const std::string drinks1 = times(record, 40);
+    const std::string drinks1 = repeated(record, 40);
     ScriptedIo io(std::string("drinks1.dat"));
     io.inject(3, Fault::refuse, EIO);
-    const ProgramRun failed = run_in_directory(drinks1, times(partner, 40), io);
-    const ProgramRun cut = run_in_directory(drinks1.substr(0, 2 * textfile::buffer_size), times(partner, 40),
+    const ProgramRun failed = run_in_directory(drinks1, repeated(partner, 40), io);
+    const ProgramRun cut = run_in_directory(drinks1.substr(0, 2 * textfile::buffer_size), repeated(partner, 40),
                                      textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
     EXPECT_EQ(failed.outcome.diagnostics, std::vector<std::string>{"drinkconv: drinks1.dat: Input/output error"});
@@ -91,8 +84,8 @@ TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
 TEST(Program, RefusedReportWriteIsReportedOnce) {
     ScriptedIo io(std::string("drinks.out"));
     io.inject(2, Fault::refuse, EIO);
-    const ProgramRun failed = run_in_directory(times(record, 40), times(partner, 40), io);
-    const ProgramRun good = run_in_directory(times(record, 40), times(partner, 40), textfile::system_io());
+    const ProgramRun failed = run_in_directory(repeated(record, 40), repeated(partner, 40), io);
+    const ProgramRun good = run_in_directory(repeated(record, 40), repeated(partner, 40), textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
     EXPECT_EQ(failed.outcome.diagnostics, std::vector<std::string>{"drinkconv: drinks.out: Input/output error"});
     EXPECT_EQ(failed.report, good.report.substr(0, textfile::buffer_size));
@@ -102,8 +95,8 @@ TEST(Program, RefusedReportWriteIsReportedOnce) {
 TEST(Program, FailedStandardOutputIsNoError) {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    const ProgramRun failed = run_in_directory(times(record, 3), times(partner, 3), textfile::system_io(), full);
-    const ProgramRun good = run_in_directory(times(record, 3), times(partner, 3), textfile::system_io());
+    const ProgramRun failed = run_in_directory(repeated(record, 3), repeated(partner, 3), textfile::system_io(), full);
+    const ProgramRun good = run_in_directory(repeated(record, 3), repeated(partner, 3), textfile::system_io());
     ::close(full);
     EXPECT_EQ(failed.outcome.exit_status, 0);
     EXPECT_TRUE(failed.outcome.diagnostics.empty());
@@ -164,16 +157,14 @@ TEST_P(FaultInjection, EveryTransferCanFail) {
     }
 }
 
-std::string repeat(const std::string& text, int count) { return times(text, count); }
-
 INSTANTIATE_TEST_SUITE_P(
     Databases, FaultInjection,
     ::testing::Values(Database{"sample", example("drinks1.dat"), example("drinks2.dat")},
-                      Database{"margaritas", repeat(record, 60), repeat(partner, 60)},
-                      Database{"fewer_partner_lines", repeat(record, 30), repeat(partner, 12)},
+                      Database{"margaritas", repeated(record, 60), repeated(partner, 60)},
+                      Database{"fewer_partner_lines", repeated(record, 30), repeated(partner, 12)},
                       Database{"trailer_and_bare_line_feeds",
-                               repeat("Negroni 2  4   4570000 Gin, Campari\n", 25) + "The end.\n",
-                               repeat("Stir.\n", 30)}),
+                               repeated("Negroni 2  4   4570000 Gin, Campari\n", 25) + "The end.\n",
+                               repeated("Stir.\n", 30)}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

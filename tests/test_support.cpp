@@ -81,6 +81,14 @@ std::string read_all(int fd) {
     }
 }
 
+std::string repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 std::string example(const std::string& name) {
     std::ifstream file(std::filesystem::path(DRINKCONV_EXAMPLES) / name, std::ios::binary);
     if (!file) {

@@ -55,6 +55,9 @@ private:
 
 std::string read_all(int fd);
 
+/// `text` written `count` times over.
+std::string repeated(const std::string& text, int count);
+
 /// The bytes of a file of the bundled sample database, examples/NAME.
 std::string example(const std::string& name);
 
