@@ -70,7 +70,6 @@ constexpr std::optional<std::string_view> season_label(int code) {
     }
 }
 
-
 /// Writes the four labelled lines of one record's coded run to the report.
 /// `first_digit` is the code digit that ended the scan; the other thirteen
 /// positions are read from `drinks1`, always exactly thirteen reads.

@@ -84,5 +84,4 @@ inline const unsigned char* find_not_plain(const unsigned char* begin, const uns
 #endif
 }
 
-
 }  // namespace textfile

@@ -1,7 +1,7 @@
 #include "textfile/text_writer.hpp"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
