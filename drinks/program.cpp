@@ -5,8 +5,9 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
-#include <sys/stat.h>
-
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -16,86 +17,109 @@ namespace {
 
 using textfile::File;
 
-std::string diagnostic(const char* name, const std::string& reason) {
-    return std::string("drinkconv: ") + name + ": " + reason;
-}
-
-std::string diagnostic(const char* name, int error) { return diagnostic(name, std::strerror(error)); }
-
-Outcome failure(std::string message) { return {1, {std::move(message)}}; }
-
-/// The banner and dots appear at once on a terminal; anywhere else they are
-/// buffered like any other output.
-textfile::Destination console_destination(int console_fd) {
-    struct stat status {};
-    if (::fstat(console_fd, &status) == 0 && S_ISCHR(status.st_mode)) {
-        return textfile::Destination::console;
+/// Adds the line "drinkconv: NAME: " and the formatted reason.
+[[gnu::format(printf, 3, 4)]] void say(Outcome& outcome, const char* name, const char* format, ...) {
+    if (outcome.message_count == Outcome::capacity) {
+        return;
     }
-    return textfile::Destination::redirected_output;
+    char* text = outcome.messages[outcome.message_count++].text;
+    const std::size_t size = sizeof Message::text;
+    const int prefix = std::snprintf(text, size, "drinkconv: %s: ", name);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text + prefix, size - static_cast<std::size_t>(prefix), format, arguments);
+    va_end(arguments);
 }
 
-bool same_file(const File& first, const File& second) {
-    const auto first_identity = textfile::identity_of(first);
-    return first_identity && first_identity == textfile::identity_of(second);
+void say_error(Outcome& outcome, const char* name, int error) {
+    say(outcome, name, "%s", std::strerror(error));
+    outcome.exit_status = 1;
 }
 
-/// An open file, or the diagnostic that says why it could not be opened.
+/// An open file, or the errno that says why it could not be opened, or,
+/// for the report, the input it is another name of.
 struct OpenedFile {
     File file;
-    std::string failure;
+    int error = 0;
+    const char* same_as = nullptr;
 };
 
-OpenedFile open_input(const char* name) {
-    textfile::Opened input = textfile::open_for_reading(name);
-    if (input.error != 0) {
-        return {File(), diagnostic(name, input.error)};
-    }
-    return {std::move(input.file), {}};
+bool same_file(const File& first, const File& second) {
+    const auto first_identity = first.identity();
+    return first_identity && first_identity == second.identity();
 }
 
 /// Opens the report without harming the inputs: a report that is one of the
 /// inputs under another name would be cut before it is read, so it is
 /// refused before anything is cut.
-OpenedFile open_report(const File& drinks1, const File& drinks2) {
-    textfile::Opened report = textfile::open_for_writing(report_name);
+OpenedFile open_report(const File& drinks1, const File& drinks2, const textfile::SystemIo& io) {
+    textfile::Opened report = textfile::open_for_writing(report_name, io);
     if (report.error != 0) {
-        return {File(), diagnostic(report_name, report.error)};
+        return {File(), report.error};
     }
     for (const auto& [input, name] : {std::pair{&drinks1, drinks1_name}, std::pair{&drinks2, drinks2_name}}) {
         if (same_file(report.file, *input)) {
-            return {File(), diagnostic(report_name, std::string("is the same file as ") + name)};
+            return {File(), 0, name};
         }
     }
-    if (const int error = textfile::cut_to_empty(report.file); error != 0) {
-        return {File(), diagnostic(report_name, error)};
+    if (const int error = report.file.cut_to_empty(); error != 0) {
+        return {File(), error};
     }
-    return {std::move(report.file), {}};
+    return {std::move(report.file)};
+}
+
+const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
+
+/// What the user must know to trust the report: where the two inputs stop
+/// lining up. The report itself is exactly what the rules give.
+void warn_of_misalignment(Outcome& outcome, const Tally& tally, std::uint64_t records_left) {
+    if (tally.cut_record != 0) {
+        say(outcome, drinks1_name, "record %" PRIu64 " ends inside its codes", tally.cut_record);
+    }
+    if (tally.unpartnered_record != 0) {
+        say(outcome, drinks2_name, "no line for record %" PRIu64, tally.unpartnered_record);
+    }
+    if (records_left != 0) {
+        say(outcome, drinks2_name, "ended before drinks1.dat: %" PRIu64 " record%s not converted", records_left,
+            plural(records_left));
+    }
 }
 
 }  // namespace
 
-Outcome run_program(int console_fd, textfile::SystemIo& io) {
+Outcome run_program(int console_fd, const textfile::SystemIo& io) {
+    Outcome outcome;
     // The order matters: an input that cannot be opened leaves the report
     // as it was, neither created nor cut.
-    OpenedFile drinks1_file = open_input(drinks1_name);
-    if (!drinks1_file.failure.empty()) {
-        return failure(std::move(drinks1_file.failure));
+    textfile::Opened drinks1_file = textfile::open_for_reading(drinks1_name, io);
+    if (drinks1_file.error != 0) {
+        say_error(outcome, drinks1_name, drinks1_file.error);
+        return outcome;
     }
-    OpenedFile drinks2_file = open_input(drinks2_name);
-    if (!drinks2_file.failure.empty()) {
-        return failure(std::move(drinks2_file.failure));
+    textfile::Opened drinks2_file = textfile::open_for_reading(drinks2_name, io);
+    if (drinks2_file.error != 0) {
+        say_error(outcome, drinks2_name, drinks2_file.error);
+        return outcome;
     }
-    OpenedFile report_file = open_report(drinks1_file.file, drinks2_file.file);
-    if (!report_file.failure.empty()) {
-        return failure(std::move(report_file.failure));
+    OpenedFile report_file = open_report(drinks1_file.file, drinks2_file.file, io);
+    if (report_file.same_as != nullptr) {
+        say(outcome, report_name, "is the same file as %s", report_file.same_as);
+        outcome.exit_status = 1;
+        return outcome;
+    }
+    if (report_file.error != 0) {
+        say_error(outcome, report_name, report_file.error);
+        return outcome;
     }
 
     textfile::TextReader drinks1(drinks1_file.file.fd(), io);
     textfile::TextReader drinks2(drinks2_file.file.fd(), io);
     textfile::TextWriter report(report_file.file.fd(), textfile::Destination::file, io);
-    textfile::TextWriter console(console_fd, console_destination(console_fd), io);
+    const auto console_kind = io.is_console(io.context, console_fd) ? textfile::Destination::console
+                                                                    : textfile::Destination::redirected_output;
+    textfile::TextWriter console(console_fd, console_kind, io);
 
-    convert({drinks1, drinks2, report, console});
+    const Tally tally = convert({drinks1, drinks2, report, console});
 
     report.flush();
     const int report_close_error = report_file.file.close();
@@ -103,17 +127,20 @@ Outcome run_program(int console_fd, textfile::SystemIo& io) {
     // reason to fail a run whose report is whole.
     console.flush();
 
-    Outcome outcome;
+    // Counting what drinks2 left unconverted reads on in drinks1, which
+    // can still fail; so it comes before the failures are told.
+    const std::uint64_t records_left =
+        drinks2.has_ended() && !drinks1.has_ended() ? count_records(drinks1) : 0;
     if (drinks1.error() != 0) {
-        outcome.diagnostics.push_back(diagnostic(drinks1_name, drinks1.error()));
+        say_error(outcome, drinks1_name, drinks1.error());
     }
     if (drinks2.error() != 0) {
-        outcome.diagnostics.push_back(diagnostic(drinks2_name, drinks2.error()));
+        say_error(outcome, drinks2_name, drinks2.error());
     }
     if (const int error = report.failed() ? report.error() : report_close_error; error != 0) {
-        outcome.diagnostics.push_back(diagnostic(report_name, error));
+        say_error(outcome, report_name, error);
     }
-    outcome.exit_status = outcome.diagnostics.empty() ? 0 : 1;
+    warn_of_misalignment(outcome, tally, records_left);
     return outcome;
 }
 

@@ -30,6 +30,7 @@ const std::string partner = "Shake well.\r\n";
 
 struct ProgramRun {
     drinks::Outcome outcome;
+    std::vector<std::string> messages;  // the outcome's lines
     std::string report;
     std::string console;
     std::string drinks1;  // the inputs as the run left them
@@ -38,7 +39,7 @@ struct ProgramRun {
 
 /// Converts the inputs in a fresh directory, with `io` for every transfer,
 /// showing progress on `console_fd` or else on a memory file.
-ProgramRun run_in_directory(const std::string& drinks1, const std::string& drinks2, textfile::SystemIo& io,
+ProgramRun run_in_directory(const std::string& drinks1, const std::string& drinks2, const textfile::SystemIo& io,
                      int console_fd = -1) {
     TemporaryDirectory directory;
     directory.write("drinks1.dat", drinks1);
@@ -48,6 +49,9 @@ ProgramRun run_in_directory(const std::string& drinks1, const std::string& drink
     {
         WorkingDirectory inside(directory.path());
         run.outcome = drinks::run_program(console_fd >= 0 ? console_fd : console.fd(), io);
+    }
+    for (std::size_t i = 0; i < run.outcome.message_count; ++i) {
+        run.messages.emplace_back(run.outcome.messages[i].text);
     }
     run.report = directory.read("drinks.out");
     run.drinks1 = directory.read("drinks1.dat");
@@ -63,7 +67,9 @@ TEST(Program, ReadFailureOnDrinks2EndsItAndIsReported) {
     // The first block is finished with an empty partner part, as at its end.
     const ProgramRun cut = run_in_directory(repeated(record, 3), "", textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
-    EXPECT_EQ(failed.outcome.diagnostics, std::vector<std::string>{"drinkconv: drinks2.dat: Input/output error"});
+    EXPECT_EQ(failed.messages, (std::vector<std::string>{"drinkconv: drinks2.dat: Input/output error",
+                                                         "drinkconv: drinks2.dat: no line for record 1",
+                                                         "drinkconv: drinks2.dat: ended before drinks1.dat: 2 records not converted"}));
     EXPECT_EQ(failed.report, cut.report);
     EXPECT_EQ(cut.outcome.exit_status, 0);
 }
@@ -76,7 +82,7 @@ TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
     const ProgramRun cut = run_in_directory(drinks1.substr(0, 2 * textfile::buffer_size), repeated(partner, 40),
                                      textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
-    EXPECT_EQ(failed.outcome.diagnostics, std::vector<std::string>{"drinkconv: drinks1.dat: Input/output error"});
+    EXPECT_EQ(failed.messages, std::vector<std::string>{"drinkconv: drinks1.dat: Input/output error"});
     EXPECT_EQ(failed.report, cut.report);
     EXPECT_EQ(failed.console, cut.console);
 }
@@ -87,7 +93,7 @@ TEST(Program, RefusedReportWriteIsReportedOnce) {
     const ProgramRun failed = run_in_directory(repeated(record, 40), repeated(partner, 40), io);
     const ProgramRun good = run_in_directory(repeated(record, 40), repeated(partner, 40), textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
-    EXPECT_EQ(failed.outcome.diagnostics, std::vector<std::string>{"drinkconv: drinks.out: Input/output error"});
+    EXPECT_EQ(failed.messages, std::vector<std::string>{"drinkconv: drinks.out: Input/output error"});
     EXPECT_EQ(failed.report, good.report.substr(0, textfile::buffer_size));
     EXPECT_EQ(failed.console, good.console) << "the run goes to its end";
 }
@@ -99,7 +105,7 @@ TEST(Program, FailedStandardOutputIsNoError) {
     const ProgramRun good = run_in_directory(repeated(record, 3), repeated(partner, 3), textfile::system_io());
     ::close(full);
     EXPECT_EQ(failed.outcome.exit_status, 0);
-    EXPECT_TRUE(failed.outcome.diagnostics.empty());
+    EXPECT_TRUE(failed.messages.empty());
     EXPECT_EQ(failed.report, good.report);
 }
 
@@ -137,12 +143,20 @@ TEST_P(FaultInjection, EveryTransferCanFail) {
                     EXPECT_EQ(run.report, good.report);
                     continue;
                 }
-                EXPECT_EQ(run.outcome.exit_status, 1);
-                EXPECT_EQ(run.outcome.diagnostics,
-                          std::vector<std::string>{std::string("drinkconv: ") + file + ": Input/output error"});
                 const std::string& drinks1 = database.drinks1;
                 const std::string& drinks2 = database.drinks2;
                 const std::size_t moved = io.bytes_moved();
+                // A failed read ends an input as its end would: the run
+                // must give what the input cut there gives, warnings included.
+                const ProgramRun& cut =
+                    file == drinks::report_name ? good
+                    : file == drinks::drinks1_name
+                        ? run_in_directory(drinks1.substr(0, moved), drinks2, textfile::system_io())
+                        : run_in_directory(drinks1, drinks2.substr(0, moved), textfile::system_io());
+                std::vector<std::string> expected{std::string("drinkconv: ") + file + ": Input/output error"};
+                expected.insert(expected.end(), cut.messages.begin(), cut.messages.end());
+                EXPECT_EQ(run.outcome.exit_status, 1);
+                EXPECT_EQ(run.messages, expected);
                 if (file == drinks::report_name) {
                     EXPECT_EQ(run.report, good.report.substr(0, moved));
                 } else if (file == drinks::drinks1_name) {

@@ -146,21 +146,55 @@ WorkingDirectory::~WorkingDirectory() {
     std::filesystem::current_path(previous_, ignored);
 }
 
+ScriptedIo::ScriptedIo(int fd) : ScriptedIo(std::string()) { fd_ = fd; }
+
+ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), file_name_(std::move(file_name)) {
+    table_.context = this;
+    table_.open_for_reading = [](void* context, const char* name) {
+        return self(context).opened(name, textfile::system_io().open_for_reading(nullptr, name));
+    };
+    table_.open_for_writing = [](void* context, const char* name) {
+        return self(context).opened(name, textfile::system_io().open_for_writing(nullptr, name));
+    };
+    table_.read = [](void* context, int fd, void* buffer, std::size_t count) {
+        return self(context).transfer(fd, count, [&](std::size_t n) {
+            return textfile::system_io().read(nullptr, fd, buffer, n);
+        });
+    };
+    table_.write = [](void* context, int fd, const void* buffer, std::size_t count) {
+        return self(context).transfer(fd, count, [&](std::size_t n) {
+            return textfile::system_io().write(nullptr, fd, buffer, n);
+        });
+    };
+    table_.close = [](void* context, int fd) { return self(context).close(fd); };
+}
+
 void ScriptedIo::inject(std::size_t at, Fault fault, int error) {
     at_ = at;
     fault_ = fault;
     error_ = error;
 }
 
-bool ScriptedIo::is_target(int fd) {
-    if (fd_ < 0 && !file_name_.empty()) {
-        std::error_code error;
-        const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-        if (!error && path.filename() == file_name_) {
-            fd_ = fd;
-        }
+int ScriptedIo::opened(const char* name, int fd) {
+    if (fd >= 0 && !file_name_.empty() && file_name_ == name) {
+        fd_ = fd;
     }
-    return fd == fd_;
+    return fd;
+}
+
+int ScriptedIo::close(int fd) {
+    const int result = textfile::system_io().close(nullptr, fd);
+    if (fd != fd_) {
+        return result;
+    }
+    // The descriptor is gone either way; a number used again later is
+    // another file.
+    fd_ = -1;
+    if (close_error_ != 0) {
+        errno = close_error_;
+        return -1;
+    }
+    return result;
 }
 
 Fault ScriptedIo::fault_for_this_call() const {
@@ -172,7 +206,7 @@ Fault ScriptedIo::fault_for_this_call() const {
 
 template <typename Transfer>
 ssize_t ScriptedIo::transfer(int fd, std::size_t count, Transfer real) {
-    if (!is_target(fd)) {
+    if (fd < 0 || fd != fd_) {
         return real(count);
     }
     ++transfers_;
@@ -208,14 +242,6 @@ ssize_t ScriptedIo::transfer(int fd, std::size_t count, Transfer real) {
         bytes_ += static_cast<std::size_t>(result);
     }
     return result;
-}
-
-ssize_t ScriptedIo::read(int fd, void* buffer, std::size_t count) {
-    return transfer(fd, count, [&](std::size_t n) { return ::read(fd, buffer, n); });
-}
-
-ssize_t ScriptedIo::write(int fd, const void* buffer, std::size_t count) {
-    return transfer(fd, count, [&](std::size_t n) { return ::write(fd, buffer, n); });
 }
 
 }  // namespace testing_support

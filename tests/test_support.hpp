@@ -84,22 +84,27 @@ enum class Fault {
     interrupt,            ///< -1 with EINTR, nothing moved
 };
 
-/// The real system calls, except for the transfers on one file, which can be
-/// made to fail at a chosen call. Counts every transfer on that file. The
-/// file is named by its descriptor, or by its name when the code under test
-/// opens it itself.
-class ScriptedIo : public textfile::SystemIo {
+/// The platform's own system calls, except for the transfers on one file,
+/// which can be made to fail at a chosen call, and its close, which can be
+/// refused. Counts every transfer on that file. The file is named by its
+/// descriptor, or by its name when the code under test opens it itself.
+/// Hand it to the code under test wherever a `textfile::SystemIo` goes.
+class ScriptedIo {
 public:
-    explicit ScriptedIo(int fd) : fd_(fd) {}
-    explicit ScriptedIo(std::string file_name) : file_name_(std::move(file_name)) {}
-    ssize_t read(int fd, void* buffer, std::size_t count) override;
-    ssize_t write(int fd, const void* buffer, std::size_t count) override;
+    explicit ScriptedIo(int fd);
+    explicit ScriptedIo(std::string file_name);
+    ScriptedIo(const ScriptedIo&) = delete;
+    ScriptedIo& operator=(const ScriptedIo&) = delete;
 
-    /// Transfer number `at` (counted from 1) on descriptor fd does `fault`.
+    operator const textfile::SystemIo&() const { return table_; }
+
+    /// Transfer number `at` (counted from 1) on the file does `fault`.
     /// After `refuse` or `short_then_refuse` every later transfer is refused.
     void inject(std::size_t at, Fault fault, int error = EIO);
-    /// Every transfer on the descriptor does `fault` (`one_byte` or `interrupt`).
+    /// Every transfer on the file does `fault` (`one_byte` or `interrupt`).
     void every_call(Fault fault) { every_ = fault; }
+    /// Closing the file releases it but fails with `error`.
+    void refuse_close(int error) { close_error_ = error; }
 
     std::size_t transfers() const { return transfers_; }
     std::size_t bytes_moved() const { return bytes_; }
@@ -107,17 +112,21 @@ public:
     std::size_t refusals() const { return refusals_; }
 
 private:
-    bool is_target(int fd);
+    static ScriptedIo& self(void* context) { return *static_cast<ScriptedIo*>(context); }
+    int opened(const char* name, int fd);
+    int close(int fd);
     Fault fault_for_this_call() const;
     template <typename Transfer>
     ssize_t transfer(int fd, std::size_t count, Transfer real);
 
+    textfile::SystemIo table_;
     int fd_ = -1;
     std::string file_name_;
     std::size_t at_ = 0;
     Fault fault_ = Fault::none;
     Fault every_ = Fault::none;
     int error_ = EIO;
+    int close_error_ = 0;
     bool refusing_ = false;
     bool interrupted_last_ = false;
     std::size_t transfers_ = 0;

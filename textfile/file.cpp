@@ -1,17 +1,28 @@
 #include "textfile/file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <utility>
 
 namespace textfile {
 
+namespace {
+
+/// errno after a failed call, never 0, so that a failure always reads as one.
+int last_error() { return errno != 0 ? errno : EIO; }
+
+Opened opened(int fd, const SystemIo& io) {
+    if (fd < 0) {
+        return {File(), last_error()};
+    }
+    return {File(fd, io), 0};
+}
+
+}  // namespace
+
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
+        io_ = other.io_;
         fd_ = other.release();
     }
     return *this;
@@ -23,53 +34,33 @@ int File::close() {
     if (fd_ < 0) {
         return 0;
     }
-    const int result = ::close(std::exchange(fd_, -1));
-    // After EINTR Linux has already released the descriptor; nothing was lost.
-    return result == 0 || errno == EINTR ? 0 : errno;
+    errno = 0;
+    return io_->close(io_->context, std::exchange(fd_, -1)) == 0 ? 0 : last_error();
+}
+
+std::optional<FileIdentity> File::identity() const {
+    FileIdentity identity;
+    if (io_->identify(io_->context, fd_, &identity) != 0) {
+        return std::nullopt;
+    }
+    return identity;
+}
+
+int File::cut_to_empty() const {
+    errno = 0;
+    return io_->cut_to_empty(io_->context, fd_) == 0 ? 0 : last_error();
 }
 
 int File::release() { return std::exchange(fd_, -1); }
 
-namespace {
-
-Opened open_with(const char* name, int flags) {
-    const int fd = ::open(name, flags | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return {File(), errno};
-    }
-    return {File(fd), 0};
+Opened open_for_reading(const char* name, const SystemIo& io) {
+    errno = 0;
+    return opened(io.open_for_reading(io.context, name), io);
 }
 
-}  // namespace
-
-Opened open_for_reading(const char* name) {
-    Opened opened = open_with(name, O_RDONLY);
-    struct stat status {};
-    if (opened.file.is_open() && ::fstat(opened.file.fd(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        return {File(), EISDIR};
-    }
-    return opened;
-}
-
-Opened open_for_writing(const char* name) { return open_with(name, O_WRONLY | O_CREAT); }
-
-int cut_to_empty(const File& file) {
-    struct stat status {};
-    if (::fstat(file.fd(), &status) != 0) {
-        return errno;
-    }
-    if (S_ISREG(status.st_mode) && ::ftruncate(file.fd(), 0) != 0) {
-        return errno;
-    }
-    return 0;
-}
-
-std::optional<FileIdentity> identity_of(const File& file) {
-    struct stat status {};
-    if (::fstat(file.fd(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{status.st_dev, status.st_ino};
+Opened open_for_writing(const char* name, const SystemIo& io) {
+    errno = 0;
+    return opened(io.open_for_writing(io.context, name), io);
 }
 
 }  // namespace textfile

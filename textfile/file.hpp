@@ -1,17 +1,18 @@
 #pragma once
 
-#include <sys/types.h>
+#include "textfile/system_io.hpp"
 
 #include <optional>
 
 namespace textfile {
 
-/// Owns one open file descriptor and closes it once.
+/// Owns one open file descriptor and closes it once, through the seam it
+/// was opened with.
 class File {
 public:
     File() = default;
-    explicit File(int fd) : fd_(fd) {}
-    File(File&& other) noexcept : fd_(other.release()) {}
+    File(int fd, const SystemIo& io) : fd_(fd), io_(&io) {}
+    File(File&& other) noexcept : fd_(other.release()), io_(other.io_) {}
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -24,10 +25,17 @@ public:
     /// on some file systems is the first news of a lost write.
     int close();
 
+    /// The identity of the open file, or nothing when the system cannot say.
+    std::optional<FileIdentity> identity() const;
+
+    /// Cuts the file to length 0 (see SystemIo::cut_to_empty); 0 or an errno.
+    int cut_to_empty() const;
+
 private:
     int release();
 
     int fd_ = -1;
+    const SystemIo* io_ = nullptr;
 };
 
 /// A file that could be opened, or the errno that says why not.
@@ -36,26 +44,9 @@ struct Opened {
     int error = 0;
 };
 
-/// Opens an existing file for reading. A directory is refused with EISDIR,
-/// since it opens but yields only read errors.
-Opened open_for_reading(const char* name);
+Opened open_for_reading(const char* name, const SystemIo& io = system_io());
 
-/// Opens a file for writing, creating it if it is missing. It is not cut
-/// yet, so the caller can first make sure it is not one of its inputs.
-Opened open_for_writing(const char* name);
-
-/// Cuts a file opened for writing to length 0 (devices and pipes are left
-/// as they are, as opening them with truncation would). Gives 0 or an errno.
-int cut_to_empty(const File& file);
-
-/// Which file on which device an open descriptor names.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-/// The identity of an open file, or nothing when the system cannot say.
-std::optional<FileIdentity> identity_of(const File& file);
+/// Opens a file for writing, creating it if it is missing; it is not cut.
+Opened open_for_writing(const char* name, const SystemIo& io = system_io());
 
 }  // namespace textfile

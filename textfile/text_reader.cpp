@@ -5,7 +5,7 @@
 
 namespace textfile {
 
-TextReader::TextReader(int fd, SystemIo& io, std::size_t capacity)
+TextReader::TextReader(int fd, const SystemIo& io, std::size_t capacity)
     : fd_(fd), io_(io), capacity_(capacity) {
     assert(capacity_ >= 1 && capacity_ <= buffer_size);
 }
@@ -30,7 +30,7 @@ int TextReader::read_slowly() {
 
 bool TextReader::refill() {
     for (;;) {
-        const ssize_t count = io_.read(fd_, buffer_.data(), capacity_);
+        const ssize_t count = io_.read(io_.context, fd_, buffer_.data(), capacity_);
         if (count > 0) {
             next_ = 0;
             end_ = static_cast<std::size_t>(count);

@@ -26,7 +26,7 @@ inline constexpr unsigned char ctrl_z = 0x1A;
 /// not own the file descriptor.
 class TextReader {
 public:
-    explicit TextReader(int fd, SystemIo& io = system_io(), std::size_t capacity = buffer_size);
+    explicit TextReader(int fd, const SystemIo& io = system_io(), std::size_t capacity = buffer_size);
 
     /// The next character (0 to 255), or `end_of_input`. Once the text has
     /// ended every later call yields `end_of_input` without touching the file.
@@ -69,7 +69,7 @@ private:
     int end_text();
 
     int fd_;
-    SystemIo& io_;
+    const SystemIo& io_;
     std::size_t capacity_;
     std::size_t next_ = 0;
     std::size_t end_ = 0;

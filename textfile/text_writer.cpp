@@ -7,7 +7,7 @@
 
 namespace textfile {
 
-TextWriter::TextWriter(int fd, Destination destination, SystemIo& io, std::size_t capacity)
+TextWriter::TextWriter(int fd, Destination destination, const SystemIo& io, std::size_t capacity)
     : fd_(fd),
       destination_(destination),
       io_(io),
@@ -66,7 +66,7 @@ void TextWriter::put_plain_slowly(std::string_view text) {
 void TextWriter::flush() {
     std::size_t done = 0;
     while (done < used_ && error_ == 0) {
-        const ssize_t count = io_.write(fd_, buffer_.data() + done, used_ - done);
+        const ssize_t count = io_.write(io_.context, fd_, buffer_.data() + done, used_ - done);
         if (count > 0) {
             done += static_cast<std::size_t>(count);
         } else if (count == 0) {

@@ -32,7 +32,7 @@ enum class Destination {
 /// once at the end. The writer does not own the file descriptor.
 class TextWriter {
 public:
-    TextWriter(int fd, Destination destination, SystemIo& io = system_io(),
+    TextWriter(int fd, Destination destination, const SystemIo& io = system_io(),
                std::size_t capacity = buffer_size);
 
     void put(unsigned char character) {
@@ -102,7 +102,7 @@ private:
 
     int fd_;
     Destination destination_;
-    SystemIo& io_;
+    const SystemIo& io_;
     std::size_t capacity_;
     // How far the inline paths above may fill the buffer: all of it for a
     // buffered writer; nothing on the console, so that every call there
