@@ -145,7 +145,16 @@ Invocation without_privileges(const fs::path& directory) {
     return invocation;
 }
 
+/// Permissions mean nothing to root, so these cases drop to "nobody" and
+/// need a place it can reach.
+#define SKIP_UNLESS_UNPRIVILEGED_RUNS_CAN_BE_MADE()                                        \
+    if (const std::string why = testing_support::why_unprivileged_runs_are_impossible(); \
+        !why.empty()) {                                                                    \
+        GTEST_SKIP() << why;                                                               \
+    }
+
 TEST_F(EndToEnd, UnreadableInputIsReported) {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS_CAN_BE_MADE();
     write_inputs(margarita, "Shake well.\r\n");
     fs::permissions(path("drinks2.dat"), fs::perms::none);
     const Finished run = run_drinkconv(directory.path(), without_privileges(directory.path()));
@@ -164,6 +173,7 @@ TEST_F(EndToEnd, ReportThatIsADirectoryIsReported) {
 }
 
 TEST_F(EndToEnd, ReportThatCannotBeWrittenIsReported) {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS_CAN_BE_MADE();
     write_inputs(margarita, "Shake well.\r\n");
     directory.write("drinks.out", "kept");
     fs::permissions(path("drinks.out"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -251,6 +261,24 @@ TEST_F(EndToEnd, ClosedStandardDescriptorsDoNotLeakIntoTheReport) {
     EXPECT_EQ(report(), repeated(margarita_report, 2));
 }
 
+/// Opens the writing end of a FIFO once the program has opened it for
+/// reading, or gives -1 after a while: a blocking open would wait for ever
+/// on a program that never opens it.
+int open_fifo_for_writing(const fs::path& fifo) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        if (errno != ENXIO) {
+            return -1;
+        }
+        ::usleep(10'000);
+    }
+    return -1;
+}
+
 /// Reads from `fd` until `count` bytes have come, or gives up after a while.
 std::string read_bytes(int fd, std::size_t count) {
     std::string bytes;
@@ -277,7 +305,8 @@ TEST_F(EndToEnd, InterruptEndsTheRunAtOnceKeepingWhatWasTransferred) {
     ASSERT_EQ(::mkfifo(path("drinks2.dat").c_str(), 0600), 0);
     std::string shown;
     const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::terminal), [&](pid_t program, int output) {
-        const int partner_lines = ::open(path("drinks2.dat").c_str(), O_WRONLY | O_CLOEXEC);
+        const int partner_lines = open_fifo_for_writing(path("drinks2.dat"));
+        ASSERT_GE(partner_lines, 0) << "the program never opened drinks2.dat";
         const std::string ten = repeated(partner, 10);
         EXPECT_EQ(::write(partner_lines, ten.data(), ten.size()), static_cast<ssize_t>(ten.size()));
         // Each dot reaches the terminal at once: the eleventh means the run waits.

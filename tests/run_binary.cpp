@@ -1,5 +1,9 @@
 #include "run_binary.hpp"
 
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -10,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -73,14 +78,21 @@ void connect_standard_output(StandardOutput kind, int pipe_write_end, const char
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
 /// Reads both descriptors until each reports its end, so that neither side
-/// can block on a full pipe.
-void drain(int output_fd, int error_fd, std::string& output, std::string& error) {
+/// can block on a full pipe, or until `deadline`. Gives false when the
+/// deadline came first.
+bool drain(int output_fd, int error_fd, std::string& output, std::string& error, Clock::time_point deadline) {
     struct pollfd watched[2] = {{output_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
     std::string* sinks[2] = {&output, &error};
     int open_count = (output_fd >= 0) + (error_fd >= 0);
     while (open_count > 0) {
-        if (::poll(watched, 2, -1) < 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (::poll(watched, 2, static_cast<int>(left.count())) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -100,6 +112,57 @@ void drain(int output_fd, int error_fd, std::string& output, std::string& error)
                 --open_count;
             }
         }
+    }
+    return true;
+}
+
+/// In the child: become "nobody". Only async-signal-safe calls.
+bool drop_privileges() { return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0; }
+
+bool is_root() { return ::geteuid() == 0; }
+
+/// A copy of the program in a directory of its own that everybody may
+/// enter, for runs as "nobody": the build tree may sit where only root can
+/// go (a home directory, a directory made by mktemp -d).
+class ReachableCopy {
+public:
+    ReachableCopy() {
+        namespace fs = std::filesystem;
+        fs::permissions(directory_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(DRINKCONV_BINARY, path_);
+        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    TemporaryDirectory directory_;
+    std::string path_ = (directory_.path() / "drinkconv").string();
+};
+
+const std::string& reachable_copy() {
+    static const ReachableCopy copy;
+    return copy.path();
+}
+
+/// The program to start: the build's own, or the copy "nobody" can reach.
+std::string program_for(const Invocation& invocation) {
+    return invocation.unprivileged && is_root() ? reachable_copy() : std::string(DRINKCONV_BINARY);
+}
+
+/// Fails the calling test when the run met a limit that only a runaway
+/// program meets.
+void check_limits(const Invocation& invocation, const Finished& finished, bool timed_out) {
+    if (timed_out) {
+        ADD_FAILURE() << "drinkconv was still running after " << invocation.time_limit.count()
+                      << " ms and was killed";
+    }
+    const bool hit_file_size_limit =
+        finished.signal == SIGXFSZ || finished.standard_error.find("File too large") != std::string::npos;
+    if (invocation.file_size_limit == default_file_size_limit && hit_file_size_limit) {
+        ADD_FAILURE() << "drinkconv tried to write a file of more than " << default_file_size_limit
+                      << " bytes and was stopped";
     }
 }
 
@@ -121,7 +184,7 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
         ::close(output.read_end);
     }
 
-    std::vector<std::string> argument_strings{DRINKCONV_BINARY};
+    std::vector<std::string> argument_strings{program_for(invocation)};
     argument_strings.insert(argument_strings.end(), invocation.arguments.begin(), invocation.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argument_strings) {
@@ -139,12 +202,9 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
         // tests, so SIGXFSZ too is left for the program to deal with.
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
-        if (invocation.file_size_limit != RLIM_INFINITY) {
-            const struct rlimit limit = {invocation.file_size_limit, invocation.file_size_limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (invocation.unprivileged && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+        const struct rlimit limit = {invocation.file_size_limit, invocation.file_size_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (invocation.unprivileged && is_root() && !drop_privileges()) {
             ::_exit(125);
         }
         if (::chdir(directory_name.c_str()) != 0) {
@@ -166,8 +226,13 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
     const int output_source = invocation.standard_output == StandardOutput::terminal ? terminal.master
                               : invocation.standard_output == StandardOutput::pipe ? output.read_end
                                                                                    : -1;
+    const Clock::time_point deadline = Clock::now() + invocation.time_limit;
     meanwhile(child, output_source);
-    drain(output_source, error.read_end, finished.standard_output, finished.standard_error);
+    const bool timed_out =
+        !drain(output_source, error.read_end, finished.standard_output, finished.standard_error, deadline);
+    if (timed_out) {
+        ::kill(child, SIGKILL);
+    }
 
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
@@ -187,7 +252,38 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
     } else if (WIFSIGNALED(status)) {
         finished.signal = WTERMSIG(status);
     }
+    check_limits(invocation, finished, timed_out);
     return finished;
+}
+
+std::string why_unprivileged_runs_are_impossible() {
+    if (!is_root()) {
+        return {};
+    }
+    const std::string program = reachable_copy();
+    TemporaryDirectory directory;
+    std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
+    const std::string directory_name = directory.path().string();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        fail("fork");
+    }
+    if (child == 0) {
+        const bool can = drop_privileges() && ::access(program.c_str(), X_OK) == 0 &&
+                         ::access(directory_name.c_str(), W_OK | X_OK) == 0;
+        ::_exit(can ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail("waitpid");
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return {};
+    }
+    return "the user nobody cannot reach " + program + " and " + directory_name +
+           " (is the temporary directory, TMPDIR, closed to other users?)";
 }
 
 }  // namespace testing_support
