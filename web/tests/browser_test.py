@@ -26,6 +26,7 @@ import unittest
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.remote_connection import RemoteConnection
@@ -222,14 +223,23 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.text_of("report"), "")
 
     def test_warnings_are_the_programs_own(self):
-        # drinks2 runs out after one line, and drinks1 ends inside a record.
-        drinks1 = b"Margarita 21 13  3451234 Tequila\r\nNegroni 2 1  3\r\nSour 8\r\nEnd 81 1"
-        directory = self.database(drinks1, b"Shake well.\r\n")
-        self.choose("drinks1", directory / "drinks1.dat")
-        self.choose("drinks2", directory / "drinks2.dat")
-        self.convert()
-        self.assertEqual(len(self.text_of("messages").splitlines()), 2)
-        self.assert_converts_like_the_program(directory)
+        cases = (
+            # drinks2 runs out after one line: record 2 has no line, record 3 is left.
+            (b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n", 2),
+            # drinks1 ends inside the codes of its only record.
+            (b"Margarita 21 13", b"Shake well.\r\n", 1),
+        )
+        for drinks1, drinks2, warnings in cases:
+            with self.subTest(drinks1=drinks1):
+                self.driver.get(self.page_url)
+                directory = self.database(drinks1, drinks2)
+                self.choose("drinks1", directory / "drinks1.dat")
+                self.choose("drinks2", directory / "drinks2.dat")
+                self.convert()
+                self.assertEqual(len(self.text_of("messages").splitlines()), warnings)
+                for name in os.listdir(self.downloads):
+                    os.remove(os.path.join(self.downloads, name))
+                self.assert_converts_like_the_program(directory)
 
     def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
         every_byte = bytes(range(256))
@@ -262,13 +272,14 @@ class PageTest(unittest.TestCase):
         self.assertTrue(self.element("report-note").is_displayed())
 
     def test_fits_a_phone_sized_window_without_scrolling_sideways(self):
-        self.driver.set_window_size(360, 740)
+        # 320 CSS pixels is also what a 1280-pixel window shows at 400 % zoom.
+        self.driver.set_window_size(320, 640)
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         width, overflow = self.driver.execute_script(
             "return [window.innerWidth, document.documentElement.scrollWidth - document.documentElement.clientWidth]")
-        self.assertLessEqual(width, 400)
+        self.assertLessEqual(width, 320)
         self.assertEqual(overflow, 0)
 
     def test_controls_are_labelled_and_reached_by_the_keyboard_in_order(self):
@@ -278,13 +289,14 @@ class PageTest(unittest.TestCase):
         self.assertIn("drinks2.dat", labels[1])
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
-        self.driver.execute_script("document.activeElement.blur()")
-        body = self.driver.find_element(By.TAG_NAME, "body")
+        self.convert()
+        self.driver.execute_script("document.getElementById('drinks1').focus()")
         reached = []
-        for _ in range(3):
-            body.send_keys(Keys.TAB) if not reached else self.driver.switch_to.active_element.send_keys(Keys.TAB)
+        for _ in range(4):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.driver.switch_to.active_element.get_attribute("id"))
-        self.assertEqual(reached, ["drinks1", "drinks2", "convert"])
+        self.assertEqual(reached, ["drinks2", "convert", "save", "codepage"])
+        ActionChains(self.driver).send_keys(Keys.SHIFT + Keys.TAB).perform()
 
 
 def main():
