@@ -78,14 +78,19 @@ function drinkconvRun(request) {
   drinkconvPlace('drinks2.dat', request.drinks2);
   var status = Module._drinkconv_run();
   drinkconvPostProgress(run);
-  var report = null;
-  if (status === 0) {
-    report = FS.readFile('drinks.out').buffer;
-  }
+  var report = status === 0 ? drinkconvReport() : null;
   drinkconvClear();
   drinkconvState.run = null;
-  postMessage({id: run.id, type: 'done', status: status, messages: run.messages, report: report},
-              report ? [report] : []);
+  postMessage({id: run.id, type: 'done', status: status, messages: run.messages, report: report});
+}
+
+// drinks.out as a Blob, made straight from the file system's own array: the
+// one copy a report of a large database needs, and one the browser may keep
+// out of the page's memory.
+function drinkconvReport() {
+  var node = FS.lookupPath('drinks.out').node;
+  var contents = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+  return new Blob([contents], {type: 'application/octet-stream'});
 }
 
 // Only a fault of the page itself lands here (the browser refusing the

@@ -265,7 +265,17 @@ class PageTest(unittest.TestCase):
         directory = pathlib.Path(generated)
         self.choose("drinks1", directory / "drinks1.dat")
         self.choose("drinks2", directory / "drinks2.dat")
+        # Every state the progress bar passes through is noted as it happens.
+        self.driver.execute_script(
+            "window.progressSeen = [];"
+            "const bar = document.getElementById('progress');"
+            "new MutationObserver(() => { if (!bar.hidden) window.progressSeen.push(bar.value); })"
+            "  .observe(bar, {attributes: true});")
         self.convert()
+        seen = self.driver.execute_script("return window.progressSeen")
+        self.assertTrue(seen, "the progress bar never showed")
+        self.assertEqual(seen, sorted(seen))
+        self.assertEqual(seen[-1], 1)
         report = self.assert_converts_like_the_program(directory)
         self.assertGreater(len(report), LARGE_DATABASE)
         # Only the beginning is shown; the saved file is whole.
