@@ -2,8 +2,11 @@
 # Checks both installed forms of drinkconv: `cmake --install` into a
 # temporary DESTDIR, and the Debian package from `cpack -G DEB`, unpacked.
 # Each must convert the bundled sample database byte for byte. Also lints
-# and renders the manual page.
+# and renders the manual page. Given the page from the web preset
+# (tests/install_check.sh build-web/drinkconv.html), checks that both forms
+# carry it, unchanged, as share/drinkconv/drinkconv.html.
 set -euo pipefail
+page=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
 build=build-install
 stage=$(mktemp -d)
@@ -11,7 +14,8 @@ trap 'rm -rf "$stage"' EXIT
 
 fail() { echo "install check: $*" >&2; exit 1; }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_WERROR=ON -DDRINKCONV_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_WERROR=ON -DDRINKCONV_TESTS=OFF \
+  -DDRINKCONV_WEB_PAGE="$page" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
@@ -35,12 +39,18 @@ converts_sample() {
     fail "$program: standard output differs"
 }
 
+# The page, when there is one, is installed as it was built.
+carries_page() {
+  [ -z "$page" ] || cmp "$page" "$1/share/drinkconv/drinkconv.html" || fail "$1 lacks the page, or it differs"
+}
+
 echo "-- cmake --install into a DESTDIR"
 DESTDIR=$stage/destdir cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/drinkconv usr/share/man/man1/drinkconv.1 usr/share/doc/drinkconv/README.md; do
   [ -f "$stage/destdir/$file" ] || fail "cmake --install did not install /$file"
 done
 converts_sample "$stage/destdir/usr/bin/drinkconv" "$stage/destdir/usr/share/doc/drinkconv"
+carries_page "$stage/destdir/usr"
 
 echo "-- cpack -G DEB"
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; fail "cpack failed"; }
@@ -61,4 +71,5 @@ for file in ./usr/bin/drinkconv ./usr/share/man/man1/drinkconv.1 ./usr/share/doc
 done
 dpkg-deb -x "$deb" "$stage/deb"
 converts_sample "$stage/deb/usr/bin/drinkconv" "$stage/deb/usr/share/doc/drinkconv"
+carries_page "$stage/deb/usr"
 echo "-- both installed forms convert the sample byte for byte ($(basename "$deb"))"

@@ -317,6 +317,9 @@ def main():
     parser.add_argument("--make-database", required=True)
     parser.add_argument("--screenshot", help="where to save a picture of the page after the sample")
     ARGUMENTS, rest = parser.parse_known_args()
+    # The native programs run in directories of their own.
+    ARGUMENTS.drinkconv = os.path.abspath(ARGUMENTS.drinkconv)
+    ARGUMENTS.make_database = os.path.abspath(ARGUMENTS.make_database)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
