@@ -6,7 +6,7 @@
 # e.g. -k sample. Ends with the runner's summary; fails if any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 tools=build-web-tools
 
 cmake --preset web >/dev/null
