@@ -222,6 +222,17 @@ class PageTest(unittest.TestCase):
                 self.assertIsNone(self.element("save").get_attribute("href"))
                 self.assertEqual(self.text_of("report"), "")
 
+    def test_a_file_the_browser_cannot_read_gets_the_programs_message(self):
+        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
+        self.choose("drinks1", directory / "drinks1.dat")
+        # Chosen, then gone before the run: the browser refuses to read it.
+        (directory / "drinks1.dat").unlink()
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
+        self.assertFalse(self.element("save").is_displayed())
+        self.assertEqual(self.text_of("report"), "")
+
     def test_warnings_are_the_programs_own(self):
         cases = (
             # drinks2 runs out after one line: record 2 has no line, record 3 is left.
