@@ -212,8 +212,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
-# Run by cpack: the package's timestamps come from SOURCE_DATE_EPOCH, which
-# it sets from the last commit unless it is set already.
+# Read by cpack: CPackProjectConfig.cmake sets SOURCE_DATE_EPOCH, which dates
+# every file in the package, from the last commit unless it is set already;
+# CPackPreBuild.cmake gives the staged directories a mode free of the umask.
 find_package(Git QUIET)
 set(CPACK_DRINKCONV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DRINKCONV_GIT "${GIT_EXECUTABLE}")
