@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Checks both installed forms of drinkconv: `cmake --install` into a
 # temporary DESTDIR, and the Debian package from `cpack -G DEB`, unpacked.
-# Each must convert the bundled sample database byte for byte. Also lints
-# and renders the manual page. Given the page from the web preset
-# (tests/install_check.sh build-web/drinkconv.html), checks that both forms
-# carry it, unchanged, as share/drinkconv/drinkconv.html.
+# Each must convert the bundled sample database byte for byte and hold the
+# compressed manual page, the copyright file and the changelog. Also lints
+# and renders the manual page. tests/package_check.sh holds the package to
+# Debian's standards.
+# Given the page from the web preset (tests/install_check.sh
+# build-web/drinkconv.html), checks that both forms carry it, unchanged, as
+# share/drinkconv/drinkconv.html.
 set -euo pipefail
 page=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
@@ -46,9 +49,13 @@ carries_page() {
 
 echo "-- cmake --install into a DESTDIR"
 DESTDIR=$stage/destdir cmake --install "$build" --prefix /usr >/dev/null
-for file in usr/bin/drinkconv usr/share/man/man1/drinkconv.1 usr/share/doc/drinkconv/README.md; do
+for file in usr/bin/drinkconv usr/share/man/man1/drinkconv.1.gz usr/share/doc/drinkconv/README.md \
+  usr/share/doc/drinkconv/copyright usr/share/doc/drinkconv/changelog.gz; do
   [ -f "$stage/destdir/$file" ] || fail "cmake --install did not install /$file"
 done
+[ ! -e "$stage/destdir/usr/share/man/man1/drinkconv.1" ] || fail "the manual page is installed uncompressed too"
+gunzip -c "$stage/destdir/usr/share/man/man1/drinkconv.1.gz" | cmp - "$build/drinkconv.1" ||
+  fail "the installed manual page is not the built one"
 converts_sample "$stage/destdir/usr/bin/drinkconv" "$stage/destdir/usr/share/doc/drinkconv"
 carries_page "$stage/destdir/usr"
 
@@ -64,7 +71,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 grep -q '^libc6 ' <<<"$(field Depends | tr ',' '\n' | sed 's/^ //')" || fail "Depends lacks libc6: $(field Depends)"
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 2 ] || fail "the description has no long part"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/drinkconv ./usr/share/man/man1/drinkconv.1 ./usr/share/doc/drinkconv/README.md \
+for file in ./usr/bin/drinkconv ./usr/share/man/man1/drinkconv.1.gz ./usr/share/doc/drinkconv/README.md \
+  ./usr/share/doc/drinkconv/copyright ./usr/share/doc/drinkconv/changelog.gz \
   ./usr/share/doc/drinkconv/examples/drinks1.dat ./usr/share/doc/drinkconv/examples/drinks2.dat \
   ./usr/share/doc/drinkconv/examples/expected.out; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"

@@ -4,6 +4,7 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -102,8 +103,10 @@ TEST(PutPlain, CopiesWholeAcrossBuffersAndTransfersEachCallOnTheConsole) {
         writer.flush();
         EXPECT_EQ(file.contents(), text) << "capacity " << capacity;
     }
+    // Non-blocking, so that a console writer that kept the text would fail
+    // this test instead of hanging it.
     int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
     textfile::TextWriter console(ends[1], textfile::Destination::console);
     console.put_plain("Winter ");
     char buffer[16];

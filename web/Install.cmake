@@ -1,6 +1,7 @@
 # A page built by the web preset goes with the native program, into
 # share/drinkconv/ of the installed tree and of the packages:
 #   cmake -S . -B build-release -DDRINKCONV_WEB_PAGE=$PWD/build-web/drinkconv.html
+include(GNUInstallDirs)
 set(DRINKCONV_WEB_PAGE "" CACHE FILEPATH "A drinkconv.html from the web preset, installed with the program")
 if(DRINKCONV_WEB_PAGE)
   if(NOT EXISTS "${DRINKCONV_WEB_PAGE}")
