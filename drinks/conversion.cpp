@@ -1,6 +1,7 @@
 #include "drinks/conversion.hpp"
 
 #include "drinks/coded_fields.hpp"
+#include "textfile/plain_copy.hpp"
 
 namespace drinks {
 
@@ -12,7 +13,7 @@ using textfile::end_of_input;
 /// that ends it, or end of input when drinks1 ends first.
 int scan_to_code_digit(textfile::TextReader& drinks1, textfile::TextWriter& report) {
     for (;;) {
-        report.put_plain(drinks1.take_plain(code_digits));
+        textfile::copy_plain(drinks1, report, code_digits);
         const int character = drinks1.read();
         if (character == end_of_input || is_code_digit(character)) {
             return character;
@@ -27,11 +28,12 @@ int scan_to_code_digit(textfile::TextReader& drinks1, textfile::TextWriter& repo
 bool copy_line(textfile::TextReader& input, textfile::TextWriter& report) {
     bool copied = false;
     for (;;) {
-        const std::string_view plain = input.take_plain(textfile::no_bytes);
-        report.put_plain(plain);
+        if (textfile::copy_plain(input, report, textfile::no_bytes)) {
+            copied = true;
+        }
         const int character = input.read();
         if (character == end_of_input) {
-            return copied || !plain.empty();
+            return copied;
         }
         report.put(static_cast<unsigned char>(character));
         if (character == '\n') {

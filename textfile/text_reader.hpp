@@ -37,6 +37,12 @@ public:
                 ++next_;
                 return byte;
             }
+            // A DOS line end with both bytes buffered: the carriage return
+            // is dropped here, not one call later in the slow path.
+            if (byte == carriage_return && end_ - next_ >= 2 && buffer_[next_ + 1] == '\n') {
+                next_ += 2;
+                return '\n';
+            }
         }
         return read_slowly();
     }
@@ -64,6 +70,8 @@ public:
     int error() const { return error_; }
 
 private:
+    friend bool copy_plain(TextReader& from, class TextWriter& to, ByteRange stops);
+
     int read_slowly();
     bool refill();
     int end_text();
