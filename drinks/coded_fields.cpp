@@ -66,44 +66,50 @@ constexpr LabelTable seasons = make_label_table<season_label>();
 constexpr std::size_t longest_fields = 12 + 6 + 10 + 11 + 2 * 12 + 2 * 10 + 3 * 10 + 4 * 7 + 4 * 2;
 
 /// Starts a field line: the line end ends the line before it.
-void start_field(textfile::BlockBuilder& fields, std::string_view header) {
+void start_field(textfile::BlockBuilder& fields, const ShortText& header) {
     fields.add_line_end();
-    fields.add(textfile::short_text(header));
+    fields.add(header);
 }
+
+constexpr ShortText drink_type_header = textfile::short_text("Drink type: ");
+constexpr ShortText temperature_header = textfile::short_text("Temp: ");
+constexpr ShortText serve_at_header = textfile::short_text("Serve at: ");
+constexpr ShortText season_header = textfile::short_text("Season(s): ");
 
 }  // namespace
 
 void decode_coded_fields(int first_digit, textfile::TextReader& drinks1, textfile::TextWriter& report) {
     const CodedRun run = read_coded_run(first_digit, drinks1);
     const unsigned char* code = run.position;
-    // The four lines are put together, then written in one piece.
-    textfile::BlockBytes<longest_fields> bytes;
-    textfile::BlockBuilder fields(bytes);
+    // The four lines are put together in one piece, in the report's buffer
+    // when it has room.
+    textfile::BlockBytes<longest_fields> spare;
+    textfile::BlockBuilder fields = report.start_block(spare);
 
     // Positions 1 and 2: drink types; 3 is a gap.
-    start_field(fields, "Drink type: ");
+    start_field(fields, drink_type_header);
     fields.add(drink_types[code[1]]);
     fields.add(drink_types[code[2]]);
 
     // Positions 4 and 5: temperatures; 6 and 7 are a gap.
-    start_field(fields, "Temp: ");
+    start_field(fields, temperature_header);
     fields.add(temperatures[code[4]]);
     fields.add(temperatures[code[5]]);
 
     // Positions 8 to 10: occasions.
-    start_field(fields, "Serve at: ");
+    start_field(fields, serve_at_header);
     for (int position = 8; position <= 10; ++position) {
         fields.add(serve_at[code[position]]);
     }
 
     // Positions 11 to 14: seasons. Whatever the run copies next follows the
     // last label on the same line.
-    start_field(fields, "Season(s): ");
+    start_field(fields, season_header);
     for (int position = 11; position <= 14; ++position) {
         fields.add(seasons[code[position]]);
     }
 
-    report.put_dos(fields.text());
+    report.end_block(fields);
 }
 
 }  // namespace drinks

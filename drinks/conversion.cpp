@@ -28,7 +28,11 @@ int scan_to_code_digit(textfile::TextReader& drinks1, textfile::TextWriter& repo
 bool copy_line(textfile::TextReader& input, textfile::TextWriter& report) {
     bool copied = false;
     for (;;) {
-        if (textfile::copy_plain(input, report, textfile::no_bytes)) {
+        const textfile::Copied run = textfile::copy_line_text(input, report);
+        if (run == textfile::Copied::line) {
+            return true;
+        }
+        if (run == textfile::Copied::text) {
             copied = true;
         }
         const int character = input.read();

@@ -9,6 +9,8 @@
 
 namespace textfile {
 
+struct PlainCopy;
+
 /// Every transfer moves at most this many bytes. The number fixes how many
 /// system calls a conversion makes, so it is the same for readers and writers
 /// and the program never uses another; tests pass smaller capacities to cross
@@ -70,7 +72,7 @@ public:
     int error() const { return error_; }
 
 private:
-    friend bool copy_plain(TextReader& from, class TextWriter& to, ByteRange stops);
+    friend struct PlainCopy;  // plain_copy.hpp
 
     int read_slowly();
     bool refill();

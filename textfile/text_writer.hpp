@@ -1,6 +1,7 @@
 #pragma once
 
 #include "textfile/system_io.hpp"
+#include "textfile/text_block.hpp"
 #include "textfile/text_reader.hpp"
 
 #include <algorithm>
@@ -67,16 +68,29 @@ public:
         }
     }
 
-    /// Puts text that is already in the form the writer writes: plain
-    /// characters and CR LF line ends, as a BlockBuilder (text_block.hpp)
-    /// puts them together. One bounds check, one copy.
-    void put_dos(std::string_view text) {
+    /// Starts a block of at most `capacity` bytes (text_block.hpp), built
+    /// straight in the writer's buffer when it has that much room, or else
+    /// in `spare`; `end_block` then puts it. Nothing may be put in between.
+    template <std::size_t capacity>
+    BlockBuilder start_block(BlockBytes<capacity>& spare) {
         const std::size_t used = used_;
-        if (used + text.size() <= fast_limit_) {
-            copy(buffer_.data() + used, text);
-            used_ = used + text.size();
+        if (used + capacity <= fast_limit_) {
+            // The buffer's overhang takes the moves past the block's end.
+            static_assert(scan_overhang + 1 >= sizeof(ShortText));
+            return BlockBuilder(buffer_.data() + used, capacity);
+        }
+        return BlockBuilder(spare);
+    }
+
+    /// Puts the block that start_block started: already in place, or copied
+    /// from where it was built. Its text is plain but for CR LF line ends,
+    /// which are written as they stand.
+    void end_block(const BlockBuilder& block) {
+        const std::size_t used = used_;
+        if (block.begin() == buffer_.data() + used) {
+            used_ = used + block.size();
         } else {
-            put_plain_slowly(text);
+            put_plain_slowly(block.text());
         }
     }
 
@@ -90,7 +104,7 @@ public:
     int error() const { return error_; }
 
 private:
-    friend bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops);
+    friend struct PlainCopy;  // plain_copy.hpp
 
     /// Labels, blocks and the runs between line ends are mostly a few dozen
     /// bytes: moves of a power of two, the last two overlapping, copy them
