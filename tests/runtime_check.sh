@@ -15,7 +15,7 @@ trap 'rm -rf "$stage"' EXIT
 fail() { echo "runtime check: $*" >&2; exit 1; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_WERROR=ON -DDRINKCONV_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target drinkconv >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 # Fails unless PROGRAM's dynamic section and the loader's view of it name
 # only the C library (and, for ldd, the loader and the kernel's vDSO).
