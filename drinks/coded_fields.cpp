@@ -81,10 +81,8 @@ constexpr ShortText season_header = textfile::short_text("Season(s): ");
 void decode_coded_fields(int first_digit, textfile::TextReader& drinks1, textfile::TextWriter& report) {
     const CodedRun run = read_coded_run(first_digit, drinks1);
     const unsigned char* code = run.position;
-    // The four lines are put together in one piece, in the report's buffer
-    // when it has room.
-    textfile::BlockBytes<longest_fields> spare;
-    textfile::BlockBuilder fields = report.start_block(spare);
+    // The four lines are put together in one piece, in the report's buffer.
+    textfile::BlockBuilder fields = report.start_block<longest_fields>();
 
     // Positions 1 and 2: drink types; 3 is a gap.
     start_field(fields, drink_type_header);

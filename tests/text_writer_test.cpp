@@ -1,6 +1,8 @@
 #include "textfile/text_writer.hpp"
 
 #include "test_support.hpp"
+#include "textfile/plain_copy.hpp"
+#include "textfile/text_block.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -130,6 +133,142 @@ TEST(TextWriter, FullDeviceFailsWithItsReason) {
     EXPECT_TRUE(writer.failed());
     EXPECT_EQ(writer.error(), ENOSPC);
     ::close(fd);
+}
+
+// Blocks and runs moved from a reader are put straight into the buffer, past
+// its capacity when they must be; they must still reach the file in the
+// transfers that one put() of the same text makes, at the same calls.
+
+/// A writer on a memory file, with its transfers counted.
+struct CountedWriter {
+    CountedWriter(Destination destination, std::size_t capacity, std::size_t refused_transfer)
+        : io(file.fd()), writer(file.fd(), destination, io, capacity) {
+        if (refused_transfer != 0) {
+            io.inject(refused_transfer, Fault::refuse, ENOSPC);
+        }
+    }
+    MemoryFile file;
+    ScriptedIo io;
+    TextWriter writer;
+};
+
+constexpr std::size_t block_capacity = 200;
+
+/// Puts `pieces` (each at most fifteen bytes, "\n" for a line end) as one block.
+void put_block(TextWriter& writer, const std::vector<std::string_view>& pieces) {
+    textfile::BlockBuilder block = writer.start_block<block_capacity>();
+    for (const std::string_view piece : pieces) {
+        if (piece == "\n") {
+            block.add_line_end();
+        } else {
+            block.add(textfile::short_text(piece));
+        }
+    }
+    writer.end_block(block);
+}
+
+TEST(TextWriter, BlockIsTransferredAsOnePutOfItsText) {
+    const std::vector<std::string_view> pieces = {"\n", "Drink type: ", "Pousse Cafe ", "Cocktail ", "\n",
+                                                  "Temp: ", "Room temp ", "\n", "Season(s): ", "Winter "};
+    std::string text;
+    for (const std::string_view piece : pieces) {
+        text += piece == "\n" ? "\n" : piece;
+    }
+    for (const Destination destination : {Destination::file, Destination::console}) {
+        for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{16}, textfile::buffer_size}) {
+            for (const std::size_t refused : {std::size_t{0}, std::size_t{2}}) {
+                SCOPED_TRACE("capacity " + std::to_string(capacity) + ", refused transfer " + std::to_string(refused) +
+                             (destination == Destination::file ? ", file" : ", console"));
+                CountedWriter blocks(destination, capacity, refused);
+                CountedWriter puts(destination, capacity, refused);
+                // Text before each block moves it to every position in the buffer.
+                for (std::size_t lead = 0; lead < 20; ++lead) {
+                    const std::string before(lead * 7, 'x');
+                    blocks.writer.put(before);
+                    puts.writer.put(before);
+                    put_block(blocks.writer, pieces);
+                    puts.writer.put(text);
+                    ASSERT_EQ(blocks.io.transfers(), puts.io.transfers()) << "lead " << lead;
+                    ASSERT_EQ(blocks.file.contents(), puts.file.contents()) << "lead " << lead;
+                }
+                blocks.writer.flush();
+                puts.writer.flush();
+                EXPECT_EQ(blocks.io.transfers(), puts.io.transfers());
+                EXPECT_EQ(blocks.file.contents(), puts.file.contents());
+                EXPECT_EQ(blocks.writer.error(), puts.writer.error());
+            }
+        }
+    }
+}
+
+/// Copies a line with copy_line_text and whatever it leaves to read();
+/// false at the end of the input.
+bool copy_line(textfile::TextReader& reader, TextWriter& writer) {
+    for (;;) {
+        if (textfile::copy_line_text(reader, writer) == textfile::Copied::line) {
+            return true;
+        }
+        const int character = reader.read();
+        if (character == textfile::end_of_input) {
+            return false;
+        }
+        writer.put(static_cast<unsigned char>(character));
+        if (character == '\n') {
+            return true;
+        }
+    }
+}
+
+/// The same, a character at a time.
+bool put_line(textfile::TextReader& reader, TextWriter& writer) {
+    for (;;) {
+        const int character = reader.read();
+        if (character == textfile::end_of_input) {
+            return false;
+        }
+        writer.put(static_cast<unsigned char>(character));
+        if (character == '\n') {
+            return true;
+        }
+    }
+}
+
+TEST(TextWriter, RunsMovedFromAReaderAreTransferredAsTheirCharactersWouldBe) {
+    // Lines of every length up to past two buffers, DOS and Unix line ends,
+    // and characters that stop a run.
+    std::string input;
+    for (std::size_t length = 0; length < 1100; length += 37) {
+        input += std::string(length, static_cast<char>('a' + length % 26)) + (length % 2 == 0 ? "\r\n" : "\n");
+        input += length % 5 == 0 ? "\t\r\xFF" : "";
+    }
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{16}, textfile::buffer_size}) {
+        for (const std::size_t read_capacity : {std::size_t{7}, textfile::buffer_size}) {
+            for (const std::size_t refused : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+                SCOPED_TRACE("capacity " + std::to_string(capacity) + ", reader capacity " +
+                             std::to_string(read_capacity) + ", refused transfer " + std::to_string(refused));
+                MemoryFile copied_input(input);
+                MemoryFile put_input(input);
+                textfile::TextReader copied_reader(copied_input.fd(), textfile::system_io(), read_capacity);
+                textfile::TextReader put_reader(put_input.fd(), textfile::system_io(), read_capacity);
+                CountedWriter copies(Destination::file, capacity, refused);
+                CountedWriter puts(Destination::file, capacity, refused);
+                // Line by line, each writer's transfers are the same so far.
+                for (std::size_t line = 1;; ++line) {
+                    const bool more = copy_line(copied_reader, copies.writer);
+                    ASSERT_EQ(more, put_line(put_reader, puts.writer));
+                    ASSERT_EQ(copies.io.transfers(), puts.io.transfers()) << "line " << line;
+                    if (!more) {
+                        break;
+                    }
+                }
+                EXPECT_EQ(copies.io.transfers(), puts.io.transfers()) << "before the flush";
+                copies.writer.flush();
+                puts.writer.flush();
+                EXPECT_EQ(copies.io.transfers(), puts.io.transfers());
+                EXPECT_EQ(copies.file.contents(), puts.file.contents());
+            }
+        }
+    }
 }
 
 class PipeWriter : public ::testing::Test {

@@ -14,9 +14,9 @@ namespace textfile {
 // Most text a conversion writes is a run of plain characters copied from an
 // input. These move such a run straight from the reader's buffer into the
 // writer's, sixteen bytes at a time, finding its end as they go, so each
-// byte is looked at once. A run may stop short where the writer's buffer is
-// full; the next character is then plain, and `read()` takes it like any
-// other.
+// byte is looked at once. The writer has room for all that the reader holds
+// behind whatever it holds itself, and transfers its full buffers after the
+// move, as put_plain would have.
 
 /// What copy_line_text moved.
 enum class Copied {
@@ -29,11 +29,8 @@ enum class Copied {
 struct PlainCopy {
 #if defined(__SSE2__)
     /// How much the reader may give the writer without a transfer on
-    /// either side: 0 on the console, whose writer takes no inline path.
-    static std::size_t movable(const TextReader& from, const TextWriter& to) {
-        const std::size_t room = to.fast_limit_ - std::min(to.used_, to.fast_limit_);
-        return std::min(from.end_ - from.next_, room);
-    }
+    /// either side: all it holds (TextWriter::settle).
+    static std::size_t movable(const TextReader& from) { return from.end_ - from.next_; }
 
     static const unsigned char* run(const TextReader& from) { return from.buffer_.data() + from.next_; }
     static unsigned char* destination(TextWriter& to) { return to.buffer_.data() + to.used_; }
@@ -41,6 +38,7 @@ struct PlainCopy {
     static void moved(TextReader& from, TextWriter& to, std::size_t length) {
         from.next_ += length;
         to.used_ += length;
+        to.settle();
     }
 
     /// Moves the run at `run`, `most` bytes at the most, to `destination`
@@ -59,8 +57,8 @@ struct PlainCopy {
     }
 #endif
 
-    /// The slow way, one call each, for the console, a full buffer, or a
-    /// processor without sixteen-byte moves.
+    /// The slow way, one call each, for a processor without sixteen-byte
+    /// moves.
     static bool take_and_put(TextReader& from, TextWriter& to, ByteRange stops) {
         const std::string_view run = from.take_plain(stops);
         to.put_plain(run);
@@ -72,9 +70,9 @@ struct PlainCopy {
 /// Gives true when it copied anything.
 inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
 #if defined(__SSE2__)
-    const std::size_t most = PlainCopy::movable(from, to);
+    const std::size_t most = PlainCopy::movable(from);
     if (most == 0) {
-        return PlainCopy::take_and_put(from, to, stops);
+        return false;
     }
     const std::size_t length =
         PlainCopy::move_plain(PlainCopy::run(from), PlainCopy::destination(to), most, stops);
@@ -88,13 +86,13 @@ inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
 /// Does what copy_plain does with no stops and, when the run ends in a DOS
 /// line end, moves that too. A CR LF in the input is what the reader gives
 /// as one line feed and what the writer makes of it again, so it is moved
-/// as it stands; it must be whole in the reader's buffer and fit the
-/// writer's, or it is left to `read()`.
+/// as it stands; it must be whole in the reader's buffer, or it is left to
+/// `read()`.
 inline Copied copy_line_text(TextReader& from, TextWriter& to) {
 #if defined(__SSE2__)
-    const std::size_t most = PlainCopy::movable(from, to);
+    const std::size_t most = PlainCopy::movable(from);
     if (most == 0) {
-        return PlainCopy::take_and_put(from, to, no_bytes) ? Copied::text : Copied::nothing;
+        return Copied::nothing;
     }
     const unsigned char* run = PlainCopy::run(from);
     unsigned char* destination = PlainCopy::destination(to);

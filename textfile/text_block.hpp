@@ -2,7 +2,6 @@
 
 #include "textfile/text_reader.hpp"
 
-#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -27,26 +26,15 @@ constexpr ShortText short_text(std::string_view text) {
     return result;
 }
 
-/// Storage for a block of at most `capacity` bytes, with room past them for
-/// the sixteen-byte moves of the last piece.
-template <std::size_t capacity>
-struct BlockBytes {
-    std::array<unsigned char, capacity + sizeof(ShortText)> bytes;
-};
-
 /// Puts a few lines together in memory, for a writer to take in one piece
 /// (TextWriter::start_block and end_block) instead of one call per piece:
 /// short plain pieces and line ends, the line ends already as the writer
 /// writes them, CR LF.
-/// The bytes live apart from the builder, so that the compiler can keep the
-/// builder's position in a register rather than in memory that each move
-/// might overwrite.
+/// The builder keeps its own position, apart from the writer's count, so
+/// that the compiler can hold it in a register rather than in memory that
+/// each move might overwrite.
 class BlockBuilder {
 public:
-    /// Builds in `bytes`, a BlockBytes.
-    template <std::size_t capacity>
-    explicit BlockBuilder(BlockBytes<capacity>& storage) : BlockBuilder(storage.bytes.data(), capacity) {}
-
     /// Builds at `begin`, which has room for `capacity` bytes and the moves
     /// of a ShortText past them.
     BlockBuilder(unsigned char* begin, std::size_t capacity)
@@ -65,10 +53,6 @@ public:
         assert(end_ <= limit_);
     }
 
-    /// The block as the writer writes it: plain text and CR LF line ends.
-    std::string_view text() const { return {reinterpret_cast<const char*>(begin_), size()}; }
-
-    const unsigned char* begin() const { return begin_; }
     std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
 
 private:

@@ -63,10 +63,25 @@ void TextWriter::put_plain_slowly(std::string_view text) {
     end_call();
 }
 
+void TextWriter::spill() {
+    while (used_ > capacity_) {
+        transfer(capacity_);
+        used_ -= capacity_;
+        std::memmove(buffer_.data(), buffer_.data() + capacity_, used_);
+    }
+    end_call();
+}
+
 void TextWriter::flush() {
+    transfer(used_);
+    // Once failed, what is buffered and all later text is dropped.
+    used_ = 0;
+}
+
+void TextWriter::transfer(std::size_t size) {
     std::size_t done = 0;
-    while (done < used_ && error_ == 0) {
-        const ssize_t count = io_.write(io_.context, fd_, buffer_.data() + done, used_ - done);
+    while (done < size && error_ == 0) {
+        const ssize_t count = io_.write(io_.context, fd_, buffer_.data() + done, size - done);
         if (count > 0) {
             done += static_cast<std::size_t>(count);
         } else if (count == 0) {
@@ -77,8 +92,6 @@ void TextWriter::flush() {
             error_ = errno != 0 ? errno : EIO;
         }
     }
-    // Once failed, what is buffered and all later text is dropped.
-    used_ = 0;
 }
 
 }  // namespace textfile

@@ -69,29 +69,20 @@ public:
     }
 
     /// Starts a block of at most `capacity` bytes (text_block.hpp), built
-    /// straight in the writer's buffer when it has that much room, or else
-    /// in `spare`; `end_block` then puts it. Nothing may be put in between.
+    /// straight in the writer's buffer behind what it holds; `end_block` then
+    /// puts it. Nothing may be put in between.
     template <std::size_t capacity>
-    BlockBuilder start_block(BlockBytes<capacity>& spare) {
-        const std::size_t used = used_;
-        if (used + capacity <= fast_limit_) {
-            // The buffer's overhang takes the moves past the block's end.
-            static_assert(scan_overhang + 1 >= sizeof(ShortText));
-            return BlockBuilder(buffer_.data() + used, capacity);
-        }
-        return BlockBuilder(spare);
+    BlockBuilder start_block() {
+        // The spill room takes the block, and the overhang the moves past its end.
+        static_assert(capacity <= spill_room && scan_overhang + 1 >= sizeof(ShortText));
+        return BlockBuilder(buffer_.data() + used_, capacity);
     }
 
-    /// Puts the block that start_block started: already in place, or copied
-    /// from where it was built. Its text is plain but for CR LF line ends,
-    /// which are written as they stand.
+    /// Puts the block that start_block started. Its text is plain but for
+    /// CR LF line ends, which are written as they stand.
     void end_block(const BlockBuilder& block) {
-        const std::size_t used = used_;
-        if (block.begin() == buffer_.data() + used) {
-            used_ = used + block.size();
-        } else {
-            put_plain_slowly(block.text());
-        }
+        used_ += block.size();
+        settle();
     }
 
     /// Transfers what is buffered. A short transfer is continued until every
@@ -146,11 +137,24 @@ private:
         move<size>(to + length - size, from + length - size);
     }
 
+    /// What is put straight into the buffer (a block, a run moved from a
+    /// reader) may reach past the capacity into the spill room, up to a
+    /// reader's buffer more. settle then transfers it as put_plain would
+    /// have: whole buffers, the rest kept for the next, and on the console
+    /// all of it at the end of the call.
+    void settle() {
+        if (used_ > fast_limit_) {
+            spill();
+        }
+    }
+
+    void spill();
     void put_slowly(unsigned char character);
     void put_plain_slowly(std::string_view text);
     void put_translated(unsigned char character);
     void push(unsigned char byte);
     void end_call();
+    void transfer(std::size_t size);
 
     int fd_;
     Destination destination_;
@@ -163,9 +167,12 @@ private:
     std::size_t fast_limit_;
     std::size_t used_ = 0;
     int error_ = 0;
-    // The overhang lets copy_plain move sixteen bytes at a time up to the
-    // last byte of the buffer; what it leaves there is never transferred.
-    std::array<unsigned char, buffer_size + scan_overhang> buffer_;
+    // Room past the capacity for a block or a run from a reader's buffer
+    // (see settle), and past that the overhang, which lets copy_plain move
+    // sixteen bytes at a time up to the last byte of the run; what it leaves
+    // there is never transferred.
+    static constexpr std::size_t spill_room = buffer_size;
+    std::array<unsigned char, buffer_size + spill_room + scan_overhang> buffer_;
 };
 
 }  // namespace textfile
