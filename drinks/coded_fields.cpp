@@ -8,33 +8,50 @@ namespace drinks {
 
 namespace {
 
-/// The fourteen characters of a coded run, counted from 1 as in the layout.
+/// The fourteen characters of a coded run, counted from 1 as in the layout:
+/// the code digit that ended the scan, then the thirteen the decoder reads.
 /// A position past the end of the input holds NUL, which like end of input
 /// has no label in any table.
-struct CodedRun {
-    unsigned char position[15];
+class CodedRun {
+public:
+    /// Space for the thirteen characters when they are not all in the
+    /// reader's buffer.
+    using Copy = unsigned char[13];
+
+    CodedRun(int first_digit, const unsigned char* rest)
+        : first_(static_cast<unsigned char>(first_digit)), rest_(rest) {}
+
+    unsigned char operator[](int position) const { return position == 1 ? first_ : rest_[position - 2]; }
+
+private:
+    unsigned char first_;
+    const unsigned char* rest_;
 };
 
+/// The rest of read_coded_run, after a run of `taken` plain characters, out
+/// of line so that the usual case needs few registers.
+[[gnu::noinline]] CodedRun read_slowly(int first_digit, textfile::TextReader& drinks1, std::string_view taken,
+                                       CodedRun::Copy& copy) {
+    std::memcpy(copy, taken.data(), taken.size());
+    for (std::size_t at = taken.size(); at < 13; ++at) {
+        const int character = drinks1.read();
+        copy[at] = character == textfile::end_of_input ? '\0' : static_cast<unsigned char>(character);
+    }
+    return {first_digit, copy};
+}
+
 /// Performs the decoder's thirteen reads. The usual run of digits and spaces
-/// is taken from the reader's buffer in one go; whatever stops that (a line
-/// feed, a carriage return, the end of the buffer or of the input) is read
-/// one character at a time. Reading the whole run before writing changes no
-/// byte of either file.
-CodedRun read_coded_run(int first_digit, textfile::TextReader& drinks1) {
-    CodedRun run{};
-    run.position[1] = static_cast<unsigned char>(first_digit);
+/// is taken from the reader's buffer in one go and read where it stands,
+/// valid until the next read; whatever stops that (a line feed, a carriage
+/// return, the end of the buffer or of the input) is read one character at
+/// a time into `copy`. Reading the whole run before writing changes no byte
+/// of either file.
+CodedRun read_coded_run(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy) {
     const std::string_view plain = drinks1.take_plain(textfile::no_bytes, 13);
     if (plain.size() == 13) {
-        // The usual case, as a copy of known length.
-        std::memcpy(run.position + 2, plain.data(), 13);
-        return run;
+        return {first_digit, reinterpret_cast<const unsigned char*>(plain.data())};
     }
-    std::memcpy(run.position + 2, plain.data(), plain.size());
-    for (std::size_t position = 2 + plain.size(); position <= 14; ++position) {
-        const int character = drinks1.read();
-        run.position[position] = character == textfile::end_of_input ? '\0' : static_cast<unsigned char>(character);
-    }
-    return run;
+    return read_slowly(first_digit, drinks1, plain, copy);
 }
 
 using textfile::ShortText;
@@ -79,8 +96,8 @@ constexpr ShortText season_header = textfile::short_text("Season(s): ");
 }  // namespace
 
 void decode_coded_fields(int first_digit, textfile::TextReader& drinks1, textfile::TextWriter& report) {
-    const CodedRun run = read_coded_run(first_digit, drinks1);
-    const unsigned char* code = run.position;
+    CodedRun::Copy copy;
+    const CodedRun code = read_coded_run(first_digit, drinks1, copy);
     // The four lines are put together in one piece, in the report's buffer.
     textfile::BlockBuilder fields = report.start_block<longest_fields>();
 
