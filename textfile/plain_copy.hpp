@@ -28,10 +28,6 @@ enum class Copied {
 /// The two buffers' insides, for the functions below.
 struct PlainCopy {
 #if defined(__SSE2__)
-    /// How much the reader may give the writer without a transfer on
-    /// either side: all it holds (TextWriter::settle).
-    static std::size_t movable(const TextReader& from) { return from.end_ - from.next_; }
-
     static const unsigned char* run(const TextReader& from) { return from.buffer_.data() + from.next_; }
     static unsigned char* destination(TextWriter& to) { return to.buffer_.data() + to.used_; }
 
@@ -41,19 +37,23 @@ struct PlainCopy {
         to.settle();
     }
 
-    /// Moves the run at `run`, `most` bytes at the most, to `destination`
-    /// and gives its length. Every move takes sixteen bytes, so the last may
-    /// read into the reader's overhang and write into the writer's; neither
-    /// is text.
-    static std::size_t move_plain(const unsigned char* run, unsigned char* destination, std::size_t most,
-                                  ByteRange stops) {
-        for (std::size_t length = 0; length < most; length += 16) {
-            std::memcpy(destination + length, run + length, 16);
-            if (const unsigned mask = detail::stop_mask(run + length, stops); mask != 0) {
-                return std::min(length + static_cast<std::size_t>(__builtin_ctz(mask)), most);
+    /// Moves the run at `run` to `destination` and gives its length. The run
+    /// ends at the latest at the stop that the reader keeps after its text,
+    /// and the writer has room for all the reader holds behind whatever it
+    /// holds itself (TextWriter::settle), so nothing else bounds the move.
+    /// Every move takes sixteen bytes, so the last may read into the
+    /// reader's overhang and write into the writer's; neither is text.
+    static std::size_t move_plain(const unsigned char* run, unsigned char* destination, ByteRange stops) {
+        for (std::size_t length = 0;; length += 16) {
+            // Through a copy of its own, so that the compiler loads the
+            // sixteen bytes once: the store might overwrite the run.
+            unsigned char bytes[16];
+            std::memcpy(bytes, run + length, 16);
+            std::memcpy(destination + length, bytes, 16);
+            if (const unsigned mask = detail::stop_mask(bytes, stops); mask != 0) {
+                return length + static_cast<std::size_t>(__builtin_ctz(mask));
             }
         }
-        return most;
     }
 #endif
 
@@ -70,12 +70,7 @@ struct PlainCopy {
 /// Gives true when it copied anything.
 inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
 #if defined(__SSE2__)
-    const std::size_t most = PlainCopy::movable(from);
-    if (most == 0) {
-        return false;
-    }
-    const std::size_t length =
-        PlainCopy::move_plain(PlainCopy::run(from), PlainCopy::destination(to), most, stops);
+    const std::size_t length = PlainCopy::move_plain(PlainCopy::run(from), PlainCopy::destination(to), stops);
     PlainCopy::moved(from, to, length);
     return length != 0;
 #else
@@ -90,15 +85,13 @@ inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
 /// `read()`.
 inline Copied copy_line_text(TextReader& from, TextWriter& to) {
 #if defined(__SSE2__)
-    const std::size_t most = PlainCopy::movable(from);
-    if (most == 0) {
-        return Copied::nothing;
-    }
     const unsigned char* run = PlainCopy::run(from);
     unsigned char* destination = PlainCopy::destination(to);
-    std::size_t length = PlainCopy::move_plain(run, destination, most, no_bytes);
+    std::size_t length = PlainCopy::move_plain(run, destination, no_bytes);
     Copied copied = length != 0 ? Copied::text : Copied::nothing;
-    if (length + 2 <= most && run[length] == carriage_return && run[length + 1] == '\n') {
+    // The stop after the reader's text is neither CR nor LF, so a CR LF seen
+    // here is whole in the buffer.
+    if (run[length] == carriage_return && run[length + 1] == '\n') {
         destination[length] = carriage_return;
         destination[length + 1] = '\n';
         length += 2;

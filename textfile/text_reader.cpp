@@ -32,8 +32,7 @@ bool TextReader::refill() {
     for (;;) {
         const ssize_t count = io_.read(io_.context, fd_, buffer_.data(), capacity_);
         if (count > 0) {
-            next_ = 0;
-            end_ = static_cast<std::size_t>(count);
+            hold(static_cast<std::size_t>(count));
             return true;
         }
         if (count == 0) {
@@ -46,10 +45,16 @@ bool TextReader::refill() {
     }
 }
 
+void TextReader::hold(std::size_t count) {
+    next_ = 0;
+    end_ = count;
+    buffer_[count] = end_stop;
+}
+
 int TextReader::end_text() {
     ended_ = true;
     // Whatever follows a Ctrl-Z in the buffer is not text and is never delivered.
-    next_ = end_ = 0;
+    hold(0);
     return end_of_input;
 }
 

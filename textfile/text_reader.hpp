@@ -76,6 +76,8 @@ private:
 
     int read_slowly();
     bool refill();
+    /// Makes the first `count` bytes of the buffer the text ahead.
+    void hold(std::size_t count);
     int end_text();
 
     int fd_;
@@ -85,9 +87,14 @@ private:
     std::size_t end_ = 0;
     bool ended_ = false;
     int error_ = 0;
-    // The overhang lets take_plain look sixteen bytes at a time up to the
-    // last byte read; it starts zeroed so that nothing it shows is undefined.
-    std::array<unsigned char, buffer_size + scan_overhang> buffer_{};
+    // The text ahead is always followed by `end_stop`, so that a scan for a
+    // byte that is not plain text (plain_copy.hpp) needs no other bound;
+    // past it, the overhang lets take_plain and copy_plain look sixteen
+    // bytes at a time. All of it starts zeroed so that nothing it shows is
+    // undefined.
+    static constexpr unsigned char end_stop = '\0';
+    static_assert(!is_plain(end_stop));
+    std::array<unsigned char, buffer_size + 1 + scan_overhang> buffer_{};
 };
 
 }  // namespace textfile

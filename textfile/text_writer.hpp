@@ -168,11 +168,11 @@ private:
     std::size_t used_ = 0;
     int error_ = 0;
     // Room past the capacity for a block or a run from a reader's buffer
-    // (see settle), and past that the overhang, which lets copy_plain move
-    // sixteen bytes at a time up to the last byte of the run; what it leaves
-    // there is never transferred.
+    // (see settle), and past that sixteen bytes for copy_plain's last move,
+    // which may start where the run's stop would go; what it leaves there is
+    // never transferred.
     static constexpr std::size_t spill_room = buffer_size;
-    std::array<unsigned char, buffer_size + spill_room + scan_overhang> buffer_;
+    std::array<unsigned char, buffer_size + spill_room + 1 + scan_overhang> buffer_;
 };
 
 }  // namespace textfile
