@@ -2,8 +2,6 @@
 
 #include "textfile/text_block.hpp"
 
-#include <cstring>
-
 namespace drinks {
 
 namespace {
@@ -28,30 +26,27 @@ private:
     const unsigned char* rest_;
 };
 
-/// The rest of read_coded_run, after a run of `taken` plain characters, out
-/// of line so that the usual case needs few registers.
-[[gnu::noinline]] CodedRun read_slowly(int first_digit, textfile::TextReader& drinks1, std::string_view taken,
-                                       CodedRun::Copy& copy) {
-    std::memcpy(copy, taken.data(), taken.size());
-    for (std::size_t at = taken.size(); at < 13; ++at) {
-        const int character = drinks1.read();
-        copy[at] = character == textfile::end_of_input ? '\0' : static_cast<unsigned char>(character);
+/// read_coded_run's way for a run that is not all plain text in the buffer,
+/// out of line so that the usual case needs few registers.
+[[gnu::noinline]] CodedRun read_slowly(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy) {
+    for (unsigned char& character : copy) {
+        const int read = drinks1.read();
+        character = read == textfile::end_of_input ? '\0' : static_cast<unsigned char>(read);
     }
     return {first_digit, copy};
 }
 
 /// Performs the decoder's thirteen reads. The usual run of digits and spaces
 /// is taken from the reader's buffer in one go and read where it stands,
-/// valid until the next read; whatever stops that (a line feed, a carriage
-/// return, the end of the buffer or of the input) is read one character at
-/// a time into `copy`. Reading the whole run before writing changes no byte
-/// of either file.
+/// valid until the next read; a run with anything else in it (a line feed,
+/// a carriage return), or cut by the end of the buffer or of the input, is
+/// read one character at a time into `copy`. Reading the whole run before
+/// writing changes no byte of either file.
 CodedRun read_coded_run(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy) {
-    const std::string_view plain = drinks1.take_plain(textfile::no_bytes, 13);
-    if (plain.size() == 13) {
-        return {first_digit, reinterpret_cast<const unsigned char*>(plain.data())};
+    if (const unsigned char* rest = drinks1.take_plain_run(sizeof copy)) {
+        return {first_digit, rest};
     }
-    return read_slowly(first_digit, drinks1, plain, copy);
+    return read_slowly(first_digit, drinks1, copy);
 }
 
 using textfile::ShortText;

@@ -80,6 +80,40 @@ TEST_P(ReaderCaseTest, ShortAndInterruptedReadsChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Bytes, ReaderCaseTest, ::testing::ValuesIn(reader_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST(TextReader, TakesAPlainRunOnlyWhenAllOfItIsBuffered) {
+    struct Case {
+        std::string bytes;  // after an "X" that a first read takes
+        std::size_t capacity;
+        const char* run;    // what take_plain_run(5) gives, or null
+        int next;
+    };
+    const Case cases[] = {
+        {"21 13rest", textfile::buffer_size, "21 13", 'r'},
+        {"21 13", textfile::buffer_size, "21 13", end_of_input},
+        {"21 1", textfile::buffer_size, nullptr, '2'},
+        {"21\n13 rest", textfile::buffer_size, nullptr, '2'},
+        {"21 1\r3", textfile::buffer_size, nullptr, '2'},
+        {"2\x1A" "1 13", textfile::buffer_size, nullptr, '2'},
+        {"21\xFF" "13", textfile::buffer_size, nullptr, '2'},
+        {"21 13", 4, nullptr, '2'},     // the buffer ends inside the run
+        {"21 13", 6, "21 13", end_of_input},
+    };
+    for (const Case& c : cases) {
+        MemoryFile file("X" + c.bytes);
+        TextReader reader(file.fd(), textfile::system_io(), c.capacity);
+        EXPECT_EQ(reader.take_plain_run(5), nullptr) << "nothing is buffered before the first read";
+        ASSERT_EQ(reader.read(), 'X');
+        const unsigned char* run = reader.take_plain_run(5);
+        if (c.run == nullptr) {
+            EXPECT_EQ(run, nullptr) << c.bytes;
+        } else {
+            ASSERT_NE(run, nullptr) << c.bytes;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(run), 5), c.run);
+        }
+        EXPECT_EQ(reader.read(), c.next) << c.bytes;
+    }
+}
+
 TEST(TextReader, HasEndedOnlyOnceAReadYieldedEndOfInput) {
     MemoryFile file("AB");
     TextReader reader(file.fd());

@@ -4,6 +4,7 @@
 #include "textfile/system_io.hpp"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string_view>
 
@@ -62,6 +63,19 @@ public:
         const auto length = static_cast<std::size_t>(stop - run);
         next_ += length;
         return {reinterpret_cast<const char*>(run), length};
+    }
+
+    /// Takes the next `count` characters (at most sixteen) when they are all
+    /// plain and all buffered, and gives them as they stand in the buffer,
+    /// valid until the next call; or else takes nothing and gives null.
+    const unsigned char* take_plain_run(std::size_t count) {
+        assert(count <= 16);
+        const unsigned char* run = buffer_.data() + next_;
+        if (end_ - next_ < count || find_not_plain(run, run + count, no_bytes) != run + count) {
+            return nullptr;
+        }
+        next_ += count;
+        return run;
     }
 
     /// True once a read has yielded `end_of_input`.
