@@ -8,7 +8,6 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 namespace drinks {
@@ -32,7 +31,7 @@ using textfile::File;
 }
 
 void say_error(Outcome& outcome, const char* name, int error) {
-    say(outcome, name, "%s", std::strerror(error));
+    say(outcome, name, "%s", textfile::describe(error));
     outcome.exit_status = 1;
 }
 

@@ -1,8 +1,6 @@
 #include "test_support.hpp"
 #include "textfile/text_reader.hpp"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -125,7 +123,7 @@ TEST(Conversion, SurplusLinesOfDrinks2AreNeverRead) {
     const Converted paired = convert_in_memory(drinks1, "Shake well.\n");
     const Converted with_surplus = convert_in_memory(drinks1, "Shake well.\n" + surplus);
     EXPECT_EQ(with_surplus.report, paired.report);
-    EXPECT_LE(with_surplus.drinks2_offset, static_cast<off_t>(textfile::buffer_size));
+    EXPECT_LE(with_surplus.drinks2_offset, static_cast<std::int64_t>(textfile::buffer_size));
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST(Program, RefusedReportWriteIsReportedOnce) {
     EXPECT_EQ(failed.console, good.console) << "the run goes to its end";
 }
 
+#if !defined(_WIN32)
+// POSIX only: Windows has no device that is always full.
 TEST(Program, FailedStandardOutputIsNoError) {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
@@ -108,6 +110,7 @@ TEST(Program, FailedStandardOutputIsNoError) {
     EXPECT_TRUE(failed.messages.empty());
     EXPECT_EQ(failed.report, good.report);
 }
+#endif
 
 struct Database {
     const char* name;

@@ -1,5 +1,6 @@
 #include "textfile/text_writer.hpp"
 
+#include "test_platform.hpp"
 #include "test_support.hpp"
 
 #include <fcntl.h>
@@ -120,6 +121,8 @@ TEST(TextWriter, ShortTransferThenRefusalKeepsWhatWasTaken) {
     EXPECT_EQ(writer.error(), EFBIG);
 }
 
+#if !defined(_WIN32)
+// POSIX only: Windows has no device that is always full.
 TEST(TextWriter, FullDeviceFailsWithItsReason) {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -131,21 +134,19 @@ TEST(TextWriter, FullDeviceFailsWithItsReason) {
     EXPECT_EQ(writer.error(), ENOSPC);
     ::close(fd);
 }
+#endif
 
 class PipeWriter : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(::pipe2(ends_, O_NONBLOCK | O_CLOEXEC), 0);
-    }
+    void SetUp() override { testing_support::platform::make_pipe(ends_); }
     void TearDown() override {
-        ::close(ends_[0]);
-        ::close(ends_[1]);
+        for (const int fd : ends_) {
+            if (fd >= 0) {
+                textfile::system_io().close(nullptr, fd);
+            }
+        }
     }
-    std::string take() {
-        char buffer[4096];
-        const ssize_t count = ::read(ends_[0], buffer, sizeof buffer);
-        return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
-    }
+    std::string take() { return testing_support::platform::take_available(ends_[0]); }
     int ends_[2] = {-1, -1};
 };
 
@@ -167,9 +168,10 @@ TEST_F(PipeWriter, RedirectedOutputWaitsForFlush) {
 }
 
 TEST_F(PipeWriter, ClosedReaderFailsTheWriterQuietly) {
-    ::close(ends_[0]);
+    textfile::system_io().close(nullptr, ends_[0]);
     ends_[0] = -1;
-    // The tests ignore SIGPIPE as the program does, so the write reports EPIPE.
+    // The tests ignore SIGPIPE as the program does, so the write reports EPIPE
+    // (on Windows, the pipe's own error, which the seam gives as EPIPE).
     TextWriter console(ends_[1], Destination::console);
     console.put("abc");
     EXPECT_EQ(console.error(), EPIPE);
