@@ -1,6 +1,7 @@
 // Runs the built program in a fresh directory and compares the exact bytes
 // of drinks.out, standard output, standard error and the exit status.
 
+#include "oracle.hpp"
 #include "run_binary.hpp"
 #include "test_support.hpp"
 
@@ -96,6 +97,64 @@ TEST_F(EndToEnd, TerminalGetsTheBannerAndDotsUnchanged) {
     EXPECT_EQ(run.standard_output, banner + "...");
     EXPECT_EQ(report(), repeated(margarita_report, 3));
 }
+
+/// Two inputs that may not line up, and what standard error must say.
+struct Alignment {
+    const char* name;
+    std::string drinks1;
+    std::string drinks2;
+    std::string warnings;
+};
+
+void PrintTo(const Alignment& c, std::ostream* os) { *os << c.name; }
+
+class InputsLiningUp : public EndToEnd, public ::testing::WithParamInterface<Alignment> {};
+
+/// The warnings add to what the run says; the report, standard output and
+/// exit status stay exactly what the rules give.
+TEST_P(InputsLiningUp, WarnExactlyWhereTheReportIsIncomplete) {
+    const Alignment& c = GetParam();
+    write_inputs(c.drinks1, c.drinks2);
+    const Finished run = run_drinkconv(directory.path());
+    const oracle::Conversion expected = oracle::convert(c.drinks1, c.drinks2);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, c.warnings);
+    EXPECT_EQ(run.standard_output, expected.standard_output);
+    EXPECT_EQ(report(), expected.report);
+}
+
+const std::string negroni = "Negroni 2  4   4570000 Gin, Campari\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Warnings, InputsLiningUp,
+    ::testing::Values(
+        Alignment{"aligned", repeated(margarita, 3), repeated(partner, 3), ""},
+        Alignment{"aligned_with_trailer_and_surplus_lines", repeated(margarita, 3) + "The end.\r\n\r\n",
+                  repeated(partner, 5), ""},
+        Alignment{"empty_database", "", "", ""},
+        Alignment{"drinks2_empty", repeated(margarita, 3), "",
+                  "drinkconv: drinks2.dat: no line for record 1\n"
+                  "drinkconv: drinks2.dat: ended before drinks1.dat: 2 records not converted\n"},
+        Alignment{"drinks2_short_by_one", repeated(margarita, 3), repeated(partner, 2),
+                  "drinkconv: drinks2.dat: no line for record 3\n"},
+        Alignment{"drinks2_short_by_two", repeated(margarita, 4) + "trailer without codes\n", repeated(partner, 2),
+                  "drinkconv: drinks2.dat: no line for record 3\n"
+                  "drinkconv: drinks2.dat: ended before drinks1.dat: 1 record not converted\n"},
+        Alignment{"drinks2_ends_without_line_feed", repeated(margarita, 4), partner + "Stir.",
+                  "drinkconv: drinks2.dat: ended before drinks1.dat: 2 records not converted\n"},
+        Alignment{"drinks2_ended_by_ctrl_z", repeated(negroni, 2), "\x1A" + partner,
+                  "drinkconv: drinks2.dat: no line for record 1\n"
+                  "drinkconv: drinks2.dat: ended before drinks1.dat: 1 record not converted\n"},
+        Alignment{"drinks1_ends_inside_the_codes", margarita + "Negroni 8", repeated(partner, 3),
+                  "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+        Alignment{"drinks1_cut_at_ctrl_z_inside_the_codes", margarita + "Negroni 2  4\x1A   4570000\n" + negroni,
+                  repeated(partner, 3), "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+        Alignment{"both_warnings_for_one_record", "Negroni 8", "",
+                  "drinkconv: drinks1.dat: record 1 ends inside its codes\n"
+                  "drinkconv: drinks2.dat: no line for record 1\n"},
+        Alignment{"last_record_without_line_feed", margarita + "Negroni 2  4   4570000 Gin", repeated(partner, 2),
+                  ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct InputFailure {
     const char* name;

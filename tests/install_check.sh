@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Checks both installed forms of drinkconv: `cmake --install` into a
 # temporary DESTDIR, and the Debian package from `cpack -G DEB`, unpacked.
-# Each must convert the bundled sample database byte for byte. Also lints
-# and renders the manual page.
+# Each must convert the bundled sample database byte for byte and hold the
+# compressed manual page, the copyright file and the changelog. Also lints
+# and renders the manual page. tests/package_check.sh holds the package to
+# Debian's standards.
+# Given the page from the web preset (tests/install_check.sh
+# build-web/drinkconv.html), checks that both forms carry it, unchanged, as
+# share/drinkconv/drinkconv.html.
 set -euo pipefail
+page=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
 build=build-install
 stage=$(mktemp -d)
@@ -11,7 +17,8 @@ trap 'rm -rf "$stage"' EXIT
 
 fail() { echo "install check: $*" >&2; exit 1; }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_WERROR=ON -DDRINKCONV_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_WERROR=ON -DDRINKCONV_TESTS=OFF \
+  -DDRINKCONV_WEB_PAGE="$page" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
@@ -35,12 +42,22 @@ converts_sample() {
     fail "$program: standard output differs"
 }
 
+# The page, when there is one, is installed as it was built.
+carries_page() {
+  [ -z "$page" ] || cmp "$page" "$1/share/drinkconv/drinkconv.html" || fail "$1 lacks the page, or it differs"
+}
+
 echo "-- cmake --install into a DESTDIR"
 DESTDIR=$stage/destdir cmake --install "$build" --prefix /usr >/dev/null
-for file in usr/bin/drinkconv usr/share/man/man1/drinkconv.1 usr/share/doc/drinkconv/README.md; do
+for file in usr/bin/drinkconv usr/share/man/man1/drinkconv.1.gz usr/share/doc/drinkconv/README.md \
+  usr/share/doc/drinkconv/copyright usr/share/doc/drinkconv/changelog.gz; do
   [ -f "$stage/destdir/$file" ] || fail "cmake --install did not install /$file"
 done
+[ ! -e "$stage/destdir/usr/share/man/man1/drinkconv.1" ] || fail "the manual page is installed uncompressed too"
+gunzip -c "$stage/destdir/usr/share/man/man1/drinkconv.1.gz" | cmp - "$build/drinkconv.1" ||
+  fail "the installed manual page is not the built one"
 converts_sample "$stage/destdir/usr/bin/drinkconv" "$stage/destdir/usr/share/doc/drinkconv"
+carries_page "$stage/destdir/usr"
 
 echo "-- cpack -G DEB"
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; fail "cpack failed"; }
@@ -54,11 +71,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 grep -q '^libc6 ' <<<"$(field Depends | tr ',' '\n' | sed 's/^ //')" || fail "Depends lacks libc6: $(field Depends)"
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 2 ] || fail "the description has no long part"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/drinkconv ./usr/share/man/man1/drinkconv.1 ./usr/share/doc/drinkconv/README.md \
+for file in ./usr/bin/drinkconv ./usr/share/man/man1/drinkconv.1.gz ./usr/share/doc/drinkconv/README.md \
+  ./usr/share/doc/drinkconv/copyright ./usr/share/doc/drinkconv/changelog.gz \
   ./usr/share/doc/drinkconv/examples/drinks1.dat ./usr/share/doc/drinkconv/examples/drinks2.dat \
   ./usr/share/doc/drinkconv/examples/expected.out; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
 dpkg-deb -x "$deb" "$stage/deb"
 converts_sample "$stage/deb/usr/bin/drinkconv" "$stage/deb/usr/share/doc/drinkconv"
+carries_page "$stage/deb/usr"
 echo "-- both installed forms convert the sample byte for byte ($(basename "$deb"))"

@@ -114,6 +114,8 @@ TEST(PutPlain, CopiesWholeAcrossBuffersAndTransfersEachCallOnTheConsole) {
         writer.flush();
         EXPECT_EQ(file.contents(), text) << "capacity " << capacity;
     }
+    // Read without waiting, so that a console writer that kept the text
+    // would fail this test instead of hanging it.
     int ends[2];
     testing_support::platform::make_pipe(ends);
     textfile::TextWriter console(ends[1], textfile::Destination::console);

@@ -98,6 +98,28 @@ TEST(Program, RefusedReportWriteIsReportedOnce) {
     EXPECT_EQ(failed.console, good.console) << "the run goes to its end";
 }
 
+/// Some file systems report a lost write only when the file is closed.
+TEST(Program, FailedCloseOfTheReportIsReported) {
+    ScriptedIo io(std::string("drinks.out"));
+    io.refuse_close(EIO);
+    const ProgramRun failed = run_in_directory(repeated(record, 3), repeated(partner, 3), io);
+    const ProgramRun good = run_in_directory(repeated(record, 3), repeated(partner, 3), textfile::system_io());
+    EXPECT_EQ(failed.outcome.exit_status, 1);
+    EXPECT_EQ(failed.messages, std::vector<std::string>{"drinkconv: drinks.out: Input/output error"});
+    EXPECT_EQ(failed.report, good.report);
+}
+
+/// Nothing is lost when closing an input fails: the run stands.
+TEST(Program, FailedCloseOfAnInputIsNoError) {
+    for (const char* input : {drinks::drinks1_name, drinks::drinks2_name}) {
+        ScriptedIo io{std::string(input)};
+        io.refuse_close(EIO);
+        const ProgramRun run = run_in_directory(repeated(record, 3), repeated(partner, 3), io);
+        EXPECT_EQ(run.outcome.exit_status, 0) << input;
+        EXPECT_TRUE(run.messages.empty()) << input;
+    }
+}
+
 #if !defined(_WIN32)
 // POSIX only: Windows has no device that is always full.
 TEST(Program, FailedStandardOutputIsNoError) {

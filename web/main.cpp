@@ -1,0 +1,105 @@
+// The browser's entry to the program: the worker script writes the inputs
+// into the in-memory file system and calls drinkconv_run(), which is the
+// command-line program's run with two things added for the page: the
+// console goes straight to the page, a piece per write, and every byte read
+// from drinks1.dat is counted so the page can show how far the run is.
+
+#include "drinks/program.hpp"
+#include "textfile/system_io.hpp"
+
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+
+namespace {
+
+// Implemented in the worker script (web/worker.js).
+EM_JS(void, post_console, (const char* text, std::size_t length), { Module.drinkconv.console(text, length); });
+EM_JS(void, post_progress, (double bytes_read), { Module.drinkconv.progress(bytes_read); });
+EM_JS(void, post_message, (const char* text), { Module.drinkconv.message(UTF8ToString(text)); });
+
+/// The console is a descriptor no file can have, since standard output of
+/// the process is never used for the page.
+constexpr int console_fd = 1;
+
+struct PageIo {
+    const textfile::SystemIo* system;
+    int drinks1_fd;
+    double drinks1_bytes_read;
+};
+
+PageIo& page_io(void* context) { return *static_cast<PageIo*>(context); }
+
+int open_for_reading(void* context, const char* name) {
+    PageIo& io = page_io(context);
+    const int fd = io.system->open_for_reading(io.system->context, name);
+    if (fd >= 0 && std::strcmp(name, drinks::drinks1_name) == 0) {
+        io.drinks1_fd = fd;
+    }
+    return fd;
+}
+
+int open_for_writing(void* context, const char* name) {
+    PageIo& io = page_io(context);
+    return io.system->open_for_writing(io.system->context, name);
+}
+
+int cut_to_empty(void* context, int fd) {
+    PageIo& io = page_io(context);
+    return io.system->cut_to_empty(io.system->context, fd);
+}
+
+int identify(void* context, int fd, textfile::FileIdentity* identity) {
+    PageIo& io = page_io(context);
+    return io.system->identify(io.system->context, fd, identity);
+}
+
+// Saying "console" makes the program hand over the banner and every dot at
+// once, which is what lets the page show them live.
+bool is_console(void* context, int fd) {
+    PageIo& io = page_io(context);
+    return fd == console_fd || io.system->is_console(io.system->context, fd);
+}
+
+ssize_t read(void* context, int fd, void* buffer, std::size_t count) {
+    PageIo& io = page_io(context);
+    const ssize_t result = io.system->read(io.system->context, fd, buffer, count);
+    if (fd == io.drinks1_fd && result > 0) {
+        io.drinks1_bytes_read += static_cast<double>(result);
+        post_progress(io.drinks1_bytes_read);
+    }
+    return result;
+}
+
+ssize_t write(void* context, int fd, const void* buffer, std::size_t count) {
+    PageIo& io = page_io(context);
+    if (fd == console_fd) {
+        post_console(static_cast<const char*>(buffer), count);
+        return static_cast<ssize_t>(count);
+    }
+    return io.system->write(io.system->context, fd, buffer, count);
+}
+
+int close(void* context, int fd) {
+    PageIo& io = page_io(context);
+    if (fd == io.drinks1_fd) {
+        io.drinks1_fd = -1;
+    }
+    return io.system->close(io.system->context, fd);
+}
+
+}  // namespace
+
+/// Runs the program in the current directory; its messages go to the page
+/// one by one, and the exit status is the result.
+extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() {
+    PageIo io{&textfile::system_io(), -1, 0};
+    const textfile::SystemIo table{
+        &io, open_for_reading, open_for_writing, cut_to_empty, identify, is_console, read, write, close,
+    };
+    const drinks::Outcome outcome = drinks::run_program(console_fd, table);
+    for (std::size_t i = 0; i < outcome.message_count; ++i) {
+        post_message(outcome.messages[i].text);
+    }
+    return outcome.exit_status;
+}

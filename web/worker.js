@@ -1,0 +1,122 @@
+// The worker half of the page, put in front of the compiled program. It
+// takes the chosen files from the page, writes them into the in-memory file
+// system under the names the program opens, runs the program and hands back
+// its console output, messages, exit status and drinks.out, untouched.
+
+var drinkconvState = {run: null, lastPost: 0, queue: []};
+
+// A piece of the console or a progress count at most this often: a big
+// database writes hundreds of thousands of dots.
+var drinkconvPostInterval = 100;
+
+Module.drinkconv = {
+  console: function (pointer, length) {
+    var run = drinkconvState.run;
+    // The console carries only ASCII; one character per byte keeps it exact.
+    run.console += String.fromCharCode.apply(null, HEAPU8.subarray(pointer, pointer + length));
+    drinkconvPostSoon(run);
+  },
+  progress: function (bytesRead) {
+    var run = drinkconvState.run;
+    run.bytesRead = bytesRead;
+    drinkconvPostSoon(run);
+  },
+  message: function (text) {
+    drinkconvState.run.messages.push(text);
+  },
+};
+
+function drinkconvPostSoon(run) {
+  var now = performance.now();
+  if (now - drinkconvState.lastPost >= drinkconvPostInterval) {
+    drinkconvPostProgress(run);
+    drinkconvState.lastPost = now;
+  }
+}
+
+function drinkconvPostProgress(run) {
+  if (run.console !== '') {
+    postMessage({id: run.id, type: 'console', text: run.console});
+    run.console = '';
+  }
+  postMessage({id: run.id, type: 'progress', bytesRead: run.bytesRead});
+}
+
+// Leaves the run's directory as an empty one, so that one run's files can
+// never show in the next and no memory is held between runs.
+function drinkconvClear() {
+  ['drinks1.dat', 'drinks2.dat', 'drinks.out'].forEach(function (name) {
+    if (FS.analyzePath(name).exists) {
+      FS.unlink(name);
+    }
+  });
+}
+
+// A file that was chosen but cannot be read (moved away since, or refused
+// by the browser) is there but unreadable, and the program says so.
+function drinkconvPlace(name, file) {
+  if (!file) {
+    return;
+  }
+  var bytes;
+  try {
+    bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
+  } catch (error) {
+    FS.writeFile(name, new Uint8Array(0));
+    FS.chmod(name, 0);
+    return;
+  }
+  // The file system keeps the array itself instead of a copy.
+  FS.writeFile(name, bytes, {canOwn: true});
+}
+
+function drinkconvRun(request) {
+  var run = {id: request.id, console: '', bytesRead: 0, messages: []};
+  drinkconvState.run = run;
+  drinkconvClear();
+  drinkconvPlace('drinks1.dat', request.drinks1);
+  drinkconvPlace('drinks2.dat', request.drinks2);
+  var status = Module._drinkconv_run();
+  drinkconvPostProgress(run);
+  var report = status === 0 ? drinkconvReport() : null;
+  drinkconvClear();
+  drinkconvState.run = null;
+  postMessage({id: run.id, type: 'done', status: status, messages: run.messages, report: report});
+}
+
+// drinks.out as a Blob, made straight from the file system's own array: the
+// one copy a report of a large database needs, and one the browser may keep
+// out of the page's memory.
+function drinkconvReport() {
+  var node = FS.lookupPath('drinks.out').node;
+  var contents = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+  return new Blob([contents], {type: 'application/octet-stream'});
+}
+
+// Only a fault of the page itself lands here (the browser refusing the
+// memory, say); the program's own failures are messages and a status.
+function drinkconvRunGuarded(request) {
+  try {
+    drinkconvRun(request);
+  } catch (error) {
+    drinkconvState.run = null;
+    postMessage({id: request.id, type: 'fault', text: String(error)});
+  }
+}
+
+Module.onRuntimeInitialized = function () {
+  FS.mkdir('/convert');
+  FS.chdir('/convert');
+  var waiting = drinkconvState.queue;
+  drinkconvState.queue = null;
+  waiting.forEach(drinkconvRunGuarded);
+  postMessage({type: 'ready'});
+};
+
+onmessage = function (event) {
+  if (drinkconvState.queue) {
+    drinkconvState.queue.push(event.data);
+  } else {
+    drinkconvRunGuarded(event.data);
+  }
+};
