@@ -93,7 +93,18 @@ int open_with(const char* name, DWORD access, DWORD disposition, int descriptor_
 
 int open_for_reading(void*, const char* name) { return open_with(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY); }
 
-int open_for_writing(void*, const char* name) { return open_with(name, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY); }
+int open_for_writing(void*, const char* name) {
+    // Windows refuses to write a read-only file to everyone, administrators
+    // included; say so before asking, since not every layer beneath enforces
+    // it (Wine run by root, for one, would open it).
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return open_with(name, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+}
 
 int cut_to_empty(void*, int fd) {
     const HANDLE handle = handle_of(fd);
