@@ -8,7 +8,10 @@ ExternalProject_Add(host_end_to_end
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${host_build}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRINKCONV_WERROR=${DRINKCONV_WERROR}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_build} --target end_to_end_test
+  # A build of its own beside this one, with two jobs of its own, not the
+  # make jobserver of this build.
+  BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+                ${CMAKE_COMMAND} --build ${host_build} --target end_to_end_test --parallel 2
   BUILD_BYPRODUCTS ${host_build}/tests/end_to_end_test
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
