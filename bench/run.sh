@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Measures drinkconv against the 512-byte transfer floor and against unix2dos
-# on generated databases, and prints one table. See the README's
+# Measures drinkconv against `cat` on the bundled sample database, and
+# against the true 512-byte transfer floor (bench/transfer_floor.cpp) and
+# unix2dos on generated databases, and prints one table. See the README's
 # "Performance" section for what each figure means.
 #
-#   bench/run.sh            1 MiB and 256 MiB of drinks1.dat
-#   bench/run.sh --smoke    two tiny databases, one short round: checks that
-#                           the benchmark works, measures nothing worth quoting
+#   bench/run.sh            the sample, 1 MiB and 256 MiB of drinks1.dat
+#   bench/run.sh --smoke    the sample and two tiny databases, few runs:
+#                           checks that the benchmark works, measures
+#                           nothing worth quoting
 #
-# Databases go to $BENCH_DIR (default build-bench/data), which should be on
+# $DRINKCONV names another build of the program to measure (e.g. an older
+# one, for a before-and-after). Databases go to $BENCH_DIR (default build-bench/data), which should be on
 # disk, not in memory; each run writes about 1.5 GiB there at 256 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ ${1:-} == --smoke ]]; then
-  sizes=(65536 262144); rounds=1; runs=2
+  sizes=(65536 262144); rounds=1; runs=2; sample_pairs=20; pairs=(4 4)
 else
-  sizes=(1048576 268435456); rounds=3; runs=3
+  sizes=(1048576 268435456); rounds=3; runs=3; sample_pairs=1000; pairs=(100 15)
 fi
 
 # hyperfine, unix2dos, callgrind and GNU time come from Debian's packages.
@@ -31,25 +34,44 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target drinkconv make_database >/dev/null
-drinkconv=$PWD/build-bench/drinkconv
+cmake --build build-bench -j "$(nproc)" --target drinkconv make_database transfer_floor paired_runs >/dev/null
+drinkconv=${DRINKCONV:-$PWD/build-bench/drinkconv}
+transfer_floor=$PWD/build-bench/bench/transfer_floor
+paired_runs=$PWD/build-bench/bench/paired_runs
 work=${BENCH_DIR:-$PWD/build-bench/data}
 results=$work/results
 rm -rf "$results" && mkdir -p "$results"
 
-for size in "${sizes[@]}"; do
+# user-space instructions of COMMAND..., run in the current directory.
+count_instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$@" >stdout.txt 2>/dev/null
+  awk '/^summary:/ {print $2}' callgrind.out
+}
+
+# A real database is the size of the sample, and a run is then nearly all
+# start-up: drinkconv against cat reading the same two files, in pairs.
+sample=$work/sample
+mkdir -p "$sample" && cp examples/drinks1.dat examples/drinks2.dat "$sample/"
+(
+  cd "$sample"
+  "$paired_runs" "$sample_pairs" stdout.txt -- "$drinkconv" -- cat drinks1.dat drinks2.dat >"$results/sample-pairs.txt"
+  echo "$(count_instructions "$drinkconv") $(count_instructions cat drinks1.dat drinks2.dat)" >"$results/sample.txt"
+)
+
+for index in "${!sizes[@]}"; do
+  size=${sizes[$index]}
   dir=$work/$size
   mkdir -p "$dir"
   build-bench/bench/make_database "$size" "$dir"
   cat "$dir"/drinks1.dat "$dir"/drinks2.dat >/dev/null   # warm the page cache
   (cd "$dir" && "$drinkconv" >stdout.txt)
   report_bytes=$(stat -c %s "$dir/drinks.out")
+  console_bytes=$(stat -c %s "$dir/stdout.txt")
   input_bytes=$(($(stat -c %s "$dir/drinks1.dat") + $(stat -c %s "$dir/drinks2.dat")))
 
-  # The floor moves the same bytes in the same 512-byte transfers and does
-  # nothing else.
-  floor="dd if=drinks1.dat of=/dev/null bs=512 status=none && dd if=drinks2.dat of=/dev/null bs=512 status=none"
-  floor+=" && dd if=/dev/zero of=floor.out bs=512 iflag=count_bytes count=$report_bytes status=none"
+  # The floor makes drinkconv's transfers, the same number of each, and
+  # does nothing else.
+  floor="'$transfer_floor' $report_bytes $console_bytes"
   peer="unix2dos -q -n drinks1.dat peer1.out -n drinks2.dat peer2.out"
   for round in $(seq "$rounds"); do
     # Each round runs the three in turn, so that drift in the machine's
@@ -57,20 +79,22 @@ for size in "${sizes[@]}"; do
     log=$results/$size-$round.log
     hyperfine --style none --warmup 1 --runs "$runs" --export-json "$results/$size-$round.json" \
       -n drinkconv "cd '$dir' && '$drinkconv' >stdout.txt" \
-      -n floor "cd '$dir' && $floor" \
+      -n floor "cd '$dir' && $floor >stdout.txt" \
       -n unix2dos "cd '$dir' && $peer" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
   done
+  # Paired runs against the floor, for the ratio of wall times.
+  (cd "$dir" && "$paired_runs" "${pairs[$index]}" stdout.txt -- "$drinkconv" -- "$transfer_floor" "$report_bytes" \
+    "$console_bytes" >"$results/$size-pairs.txt")
   peer_bytes=$((input_bytes + $(stat -c %s "$dir/peer1.out") + $(stat -c %s "$dir/peer2.out")))
 
   rss=$(cd "$dir" && /usr/bin/time -f %M "$drinkconv" 2>&1 >stdout.txt | tail -n 1)
   instructions=0
-  if [[ $size == "${sizes[0]}" ]]; then
-    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$drinkconv" >stdout.txt 2>/dev/null)
-    instructions=$(awk '/^summary:/ {print $2}' "$dir/callgrind.out")
+  if ((index == 0)); then
+    instructions=$(cd "$dir" && count_instructions "$drinkconv")
   fi
   printf '%s %s %s %s %s %s\n' "$size" "$input_bytes" "$report_bytes" "$peer_bytes" "$rss" "$instructions" \
     >>"$results/sizes.txt"
-  rm -f "$dir"/drinks.out "$dir"/floor.out "$dir"/peer?.out
+  rm -f "$dir"/drinks.out "$dir"/peer?.out
 done
 
 python3 bench/summarise.py "$results"

@@ -12,6 +12,28 @@ def mib(size):
     return f"{size / 1048576:g} MiB" if size >= 1048576 else f"{size / 1024:g} KiB"
 
 
+def pairs(name):
+    """The paired runs in NAME: a list of (wall A, wall B, user A, user B, system A, system B)."""
+    return [tuple(map(float, line.split())) for line in (results / name).read_text().splitlines()]
+
+
+def paired_summary(label_a, label_b, runs):
+    """Medians of each command and the median of the per-pair ratios of wall time."""
+    print(f"{len(runs)} pairs, each run right after the other, the order swapped every pair")
+    print(f"{'command':<10} {'median wall':>12} {'user':>10} {'system':>10}")
+    for column, label in enumerate((label_a, label_b)):
+        wall, user, system = (statistics.median(run[column + offset] for run in runs) for offset in (0, 2, 4))
+        print(f"{label:<10} {wall * 1e3:>10.3f}ms {user * 1e3:>8.2f}ms {system * 1e3:>8.2f}ms")
+    ratio = statistics.median(run[0] / run[1] for run in runs)
+    print(f"{label_a} / {label_b}, paired median of wall-time ratios: {ratio:.3f}")
+
+
+print("the sample database (examples/), against cat drinks1.dat drinks2.dat")
+paired_summary("drinkconv", "cat", pairs("sample-pairs.txt"))
+drinkconv_instructions, cat_instructions = map(int, (results / "sample.txt").read_text().split())
+print(f"user-space instructions (callgrind): drinkconv {drinkconv_instructions}, cat {cat_instructions},"
+      f" ratio {drinkconv_instructions / cat_instructions:.3f}")
+
 for line in (results / "sizes.txt").read_text().splitlines():
     size, input_bytes, report_bytes, peer_bytes, rss_kib, instructions = map(int, line.split())
     times = {}
@@ -22,7 +44,7 @@ for line in (results / "sizes.txt").read_text().splitlines():
     median = {name: statistics.median(values) for name, values in times.items()}
     rate = {name: moved[name] / median[name] for name in times}
 
-    print(f"\ndrinks1.dat of {mib(size)} ({size} bytes), {len(times['drinkconv'])} runs each")
+    print(f"\ndrinks1.dat of {mib(size)} ({size} bytes), {len(times['drinkconv'])} runs each with hyperfine")
     print(f"{'command':<10} {'median':>9} {'spread (min-max)':>20} {'MB moved/s':>11}")
     for name in ("drinkconv", "floor", "unix2dos"):
         values = times[name]
@@ -33,3 +55,5 @@ for line in (results / "sizes.txt").read_text().splitlines():
     if instructions:
         print(f"user-space instructions per drinks1.dat byte (callgrind): {instructions / size:.2f}"
               f" ({instructions} in all)")
+    print("against the floor:", end=" ")
+    paired_summary("drinkconv", "floor", pairs(f"{size}-pairs.txt"))

@@ -40,16 +40,16 @@ inline bool stops_at(unsigned char byte, ByteRange stops) { return !is_plain(byt
 /// A mask with one bit for each of the sixteen bytes at `at` that stops the run.
 inline unsigned stop_mask(const unsigned char* at, ByteRange stops) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i zero = _mm_setzero_si128();
-    // Unsigned saturating subtraction leaves 0 exactly for the bytes up to 0x1F.
-    const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x1F)), zero);
-    const __m128i all_ones = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xFF)));
-    __m128i stop = _mm_or_si128(control, all_ones);
+    // Adding 0x60 (wrapping) carries exactly the bytes that are not plain,
+    // 0x00 to 0x1F and 0xFF, to 0x5F to 0x7F, the top of the signed range:
+    // one signed comparison finds them all.
+    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(0x60));
+    __m128i stop = _mm_cmpgt_epi8(shifted, _mm_set1_epi8(0x5E));
     if (stops.count != 0) {
-        // byte - first, wrapping, is at most count - 1 exactly inside the range.
-        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(stops.first)));
-        const __m128i inside =
-            _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(stops.count - 1))), zero);
+        // byte - first, wrapping, is below count exactly inside the range;
+        // moved down by 0x80 the unsigned test becomes a signed one.
+        const __m128i offset = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - stops.first)));
+        const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(stops.count - 0x80)), offset);
         stop = _mm_or_si128(stop, inside);
     }
     return static_cast<unsigned>(_mm_movemask_epi8(stop));

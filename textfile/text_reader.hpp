@@ -9,6 +9,8 @@
 
 namespace textfile {
 
+struct PlainCopy;
+
 /// Every transfer moves at most this many bytes. The number fixes how many
 /// system calls a conversion makes, so it is the same for readers and writers
 /// and the program never uses another; tests pass smaller capacities to cross
@@ -37,6 +39,12 @@ public:
                 ++next_;
                 return byte;
             }
+            // A DOS line end with both bytes buffered: the carriage return
+            // is dropped here, not one call later in the slow path.
+            if (byte == carriage_return && end_ - next_ >= 2 && buffer_[next_ + 1] == '\n') {
+                next_ += 2;
+                return '\n';
+            }
         }
         return read_slowly();
     }
@@ -64,6 +72,8 @@ public:
     int error() const { return error_; }
 
 private:
+    friend struct PlainCopy;  // plain_copy.hpp
+
     int read_slowly();
     bool refill();
     int end_text();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "textfile/system_io.hpp"
+#include "textfile/text_block.hpp"
 #include "textfile/text_reader.hpp"
 
 #include <algorithm>
@@ -36,11 +37,16 @@ public:
                std::size_t capacity = buffer_size);
 
     void put(unsigned char character) {
-        if (is_plain(character) && used_ < fast_limit_) {
-            buffer_[used_++] = character;
-        } else if (character == '\n' && used_ + 2 <= fast_limit_) {
-            buffer_[used_++] = carriage_return;
-            buffer_[used_++] = '\n';
+        // `used` is read once: a store into the byte buffer could alias the
+        // member as far as the compiler knows, and would make it read again.
+        const std::size_t used = used_;
+        if (is_plain(character) && used < fast_limit_) {
+            buffer_[used] = character;
+            used_ = used + 1;
+        } else if (character == '\n' && used + 2 <= fast_limit_) {
+            buffer_[used] = carriage_return;
+            buffer_[used + 1] = '\n';
+            used_ = used + 2;
         } else {
             put_slowly(character);
         }
@@ -53,11 +59,38 @@ public:
     /// translating, so it is copied whole: one bounds check, one copy.
     void put_plain(std::string_view text) {
         assert(std::all_of(text.begin(), text.end(), [](char c) { return is_plain(static_cast<unsigned char>(c)); }));
-        if (used_ + text.size() <= fast_limit_) {
-            copy(buffer_.data() + used_, text);
-            used_ += text.size();
+        const std::size_t used = used_;
+        if (used + text.size() <= fast_limit_) {
+            copy(buffer_.data() + used, text);
+            used_ = used + text.size();
         } else {
             put_plain_slowly(text);
+        }
+    }
+
+    /// Starts a block of at most `capacity` bytes (text_block.hpp), built
+    /// straight in the writer's buffer when it has that much room, or else
+    /// in `spare`; `end_block` then puts it. Nothing may be put in between.
+    template <std::size_t capacity>
+    BlockBuilder start_block(BlockBytes<capacity>& spare) {
+        const std::size_t used = used_;
+        if (used + capacity <= fast_limit_) {
+            // The buffer's overhang takes the moves past the block's end.
+            static_assert(scan_overhang + 1 >= sizeof(ShortText));
+            return BlockBuilder(buffer_.data() + used, capacity);
+        }
+        return BlockBuilder(spare);
+    }
+
+    /// Puts the block that start_block started: already in place, or copied
+    /// from where it was built. Its text is plain but for CR LF line ends,
+    /// which are written as they stand.
+    void end_block(const BlockBuilder& block) {
+        const std::size_t used = used_;
+        if (block.begin() == buffer_.data() + used) {
+            used_ = used + block.size();
+        } else {
+            put_plain_slowly(block.text());
         }
     }
 
@@ -71,27 +104,46 @@ public:
     int error() const { return error_; }
 
 private:
-    /// Labels and headers are 4 to 12 bytes long: two overlapping moves of
-    /// 4 or 8 bytes copy them without a call into the library.
+    friend struct PlainCopy;  // plain_copy.hpp
+
+    /// Labels, blocks and the runs between line ends are mostly a few dozen
+    /// bytes: moves of a power of two, the last two overlapping, copy them
+    /// without a call into the library, which would cost more than the copy.
     static void copy(unsigned char* to, std::string_view text) {
+        const char* from = text.data();
         const std::size_t length = text.size();
-        if (length >= 8 && length <= 16) {
-            copy_ends<std::uint64_t>(to, text.data(), length);
-        } else if (length >= 4 && length < 8) {
-            copy_ends<std::uint32_t>(to, text.data(), length);
-        } else {
-            std::memcpy(to, text.data(), length);
+        if (length >= 16) {
+            for (std::size_t at = 0; at + 16 < length; at += 16) {
+                move<16>(to + at, from + at);
+            }
+            move<16>(to + length - 16, from + length - 16);
+        } else if (length >= 8) {
+            copy_ends<8>(to, from, length);
+        } else if (length >= 4) {
+            copy_ends<4>(to, from, length);
+        } else if (length != 0) {
+            // One to three bytes: the first, the middle and the last.
+            to[0] = static_cast<unsigned char>(from[0]);
+            to[length / 2] = static_cast<unsigned char>(from[length / 2]);
+            to[length - 1] = static_cast<unsigned char>(from[length - 1]);
         }
     }
 
-    template <typename Word>
+    template <std::size_t size>
+    static void move(unsigned char* to, const char* from) {
+        struct {
+            unsigned char byte[size];
+        } bytes;
+        std::memcpy(&bytes, from, size);
+        std::memcpy(to, &bytes, size);
+    }
+
+    /// Copies `length` bytes, `size` to twice that, as a head and a tail
+    /// that overlap in the middle.
+    template <std::size_t size>
     static void copy_ends(unsigned char* to, const char* from, std::size_t length) {
-        Word head;
-        Word tail;
-        std::memcpy(&head, from, sizeof head);
-        std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
-        std::memcpy(to, &head, sizeof head);
-        std::memcpy(to + length - sizeof tail, &tail, sizeof tail);
+        move<size>(to, from);
+        move<size>(to + length - size, from + length - size);
     }
 
     void put_slowly(unsigned char character);
@@ -111,7 +163,9 @@ private:
     std::size_t fast_limit_;
     std::size_t used_ = 0;
     int error_ = 0;
-    std::array<unsigned char, buffer_size> buffer_;
+    // The overhang lets copy_plain move sixteen bytes at a time up to the
+    // last byte of the buffer; what it leaves there is never transferred.
+    std::array<unsigned char, buffer_size + scan_overhang> buffer_;
 };
 
 }  // namespace textfile

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "textfile/plain_text.hpp"
+#include "textfile/text_reader.hpp"
+#include "textfile/text_writer.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace textfile {
+
+// Most text a conversion writes is a run of plain characters copied from an
+// input. These move such a run straight from the reader's buffer into the
+// writer's, sixteen bytes at a time, finding its end as they go, so each
+// byte is looked at once. A run may stop short where the writer's buffer is
+// full; the next character is then plain, and `read()` takes it like any
+// other.
+
+/// What copy_line_text moved.
+enum class Copied {
+    nothing,
+    text,  ///< a run of plain characters, not its line end
+    line,  ///< a run and the line end after it
+};
+
+/// The two buffers' insides, for the functions below.
+struct PlainCopy {
+#if defined(__SSE2__)
+    /// How much the reader may give the writer without a transfer on
+    /// either side: 0 on the console, whose writer takes no inline path.
+    static std::size_t movable(const TextReader& from, const TextWriter& to) {
+        const std::size_t room = to.fast_limit_ - std::min(to.used_, to.fast_limit_);
+        return std::min(from.end_ - from.next_, room);
+    }
+
+    static const unsigned char* run(const TextReader& from) { return from.buffer_.data() + from.next_; }
+    static unsigned char* destination(TextWriter& to) { return to.buffer_.data() + to.used_; }
+
+    static void moved(TextReader& from, TextWriter& to, std::size_t length) {
+        from.next_ += length;
+        to.used_ += length;
+    }
+
+    /// Moves the run at `run`, `most` bytes at the most, to `destination`
+    /// and gives its length. Every move takes sixteen bytes, so the last may
+    /// read into the reader's overhang and write into the writer's; neither
+    /// is text.
+    static std::size_t move_plain(const unsigned char* run, unsigned char* destination, std::size_t most,
+                                  ByteRange stops) {
+        for (std::size_t length = 0; length < most; length += 16) {
+            std::memcpy(destination + length, run + length, 16);
+            if (const unsigned mask = detail::stop_mask(run + length, stops); mask != 0) {
+                return std::min(length + static_cast<std::size_t>(__builtin_ctz(mask)), most);
+            }
+        }
+        return most;
+    }
+#endif
+
+    /// The slow way, one call each, for the console, a full buffer, or a
+    /// processor without sixteen-byte moves.
+    static bool take_and_put(TextReader& from, TextWriter& to, ByteRange stops) {
+        const std::string_view run = from.take_plain(stops);
+        to.put_plain(run);
+        return !run.empty();
+    }
+};
+
+/// Does what `to.put_plain(from.take_plain(stops))` does, in one pass.
+/// Gives true when it copied anything.
+inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
+#if defined(__SSE2__)
+    const std::size_t most = PlainCopy::movable(from, to);
+    if (most == 0) {
+        return PlainCopy::take_and_put(from, to, stops);
+    }
+    const std::size_t length =
+        PlainCopy::move_plain(PlainCopy::run(from), PlainCopy::destination(to), most, stops);
+    PlainCopy::moved(from, to, length);
+    return length != 0;
+#else
+    return PlainCopy::take_and_put(from, to, stops);
+#endif
+}
+
+/// Does what copy_plain does with no stops and, when the run ends in a DOS
+/// line end, moves that too. A CR LF in the input is what the reader gives
+/// as one line feed and what the writer makes of it again, so it is moved
+/// as it stands; it must be whole in the reader's buffer and fit the
+/// writer's, or it is left to `read()`.
+inline Copied copy_line_text(TextReader& from, TextWriter& to) {
+#if defined(__SSE2__)
+    const std::size_t most = PlainCopy::movable(from, to);
+    if (most == 0) {
+        return PlainCopy::take_and_put(from, to, no_bytes) ? Copied::text : Copied::nothing;
+    }
+    const unsigned char* run = PlainCopy::run(from);
+    unsigned char* destination = PlainCopy::destination(to);
+    std::size_t length = PlainCopy::move_plain(run, destination, most, no_bytes);
+    Copied copied = length != 0 ? Copied::text : Copied::nothing;
+    if (length + 2 <= most && run[length] == carriage_return && run[length + 1] == '\n') {
+        destination[length] = carriage_return;
+        destination[length + 1] = '\n';
+        length += 2;
+        copied = Copied::line;
+    }
+    PlainCopy::moved(from, to, length);
+    return copied;
+#else
+    return PlainCopy::take_and_put(from, to, no_bytes) ? Copied::text : Copied::nothing;
+#endif
+}
+
+}  // namespace textfile
