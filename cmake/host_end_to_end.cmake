@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The end-to-end runner of a cross build: the same tests, built for this
 # machine in a build tree of their own, run against the target's program
 # through the emulator. The runner takes both from its environment.

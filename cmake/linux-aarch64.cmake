@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on aarch64, cross-built with Debian's g++-aarch64-linux-gnu and tested
 # under qemu-user, which every test command starts explicitly (no
 # binfmt_misc needed).

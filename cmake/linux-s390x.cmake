@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on s390x, cross-built with Debian's g++-s390x-linux-gnu and tested
 # under qemu-user, which every test command starts explicitly (no
 # binfmt_misc needed).

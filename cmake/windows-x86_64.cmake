@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows on x86-64, cross-built with Debian's MinGW-w64 (the POSIX-threads
 # flavour, which GoogleTest needs) and tested under Wine.
 set(CMAKE_SYSTEM_NAME Windows)

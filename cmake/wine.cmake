@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of a Windows build run under Wine, in a prefix inside the build
 # directory. The build makes the prefix once (its first start takes some
 # seconds), before any test program is started to list its tests; a test

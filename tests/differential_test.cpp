@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The streaming conversion against the whole-buffer oracle, on generated
 // databases, and the changes the format promises to ignore.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program in a fresh directory and compares the exact bytes
 // of drinks.out, standard output, standard error and the exit status.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textfile/plain_text.hpp"
 
 #include "test_platform.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program in this process, with faults injected into the
 // transfers of one file.
 

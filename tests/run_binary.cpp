@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_binary.hpp"
 
 #include "test_support.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows only: what the Windows system layer adds to the POSIX contract,
 // with files as Windows has them (held by another program, hard links, one
 // handle per open).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows download (cpack -G ZIP in the windows preset's build),
 # checks what it holds, and runs the unzipped drinkconv.exe under Wine in a
 # folder with the sample, as a user would: the report must be

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A page built by the web preset goes with the native program, into
 # share/drinkconv/ of the installed tree and of the Debian package, and
 # beside drinkconv.exe in the Windows zip, where a double click opens it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "test_platform.hpp"
 
 #include <fcntl.h>

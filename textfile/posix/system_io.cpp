@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system layer on POSIX systems (Linux, and the browser's
 // emulated file system).
 

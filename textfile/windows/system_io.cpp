@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system layer on Windows. Files are opened and moved with the
 // Win32 calls themselves, so the C runtime never translates a byte; each
 // handle is wrapped in a C runtime descriptor only so that the rest of the
