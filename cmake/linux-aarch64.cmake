@@ -1,17 +1,4 @@
 # SPDX-License-Identifier: MIT
-# Linux on aarch64, cross-built with Debian's g++-aarch64-linux-gnu and tested
-# under qemu-user, which every test command starts explicitly (no
-# binfmt_misc needed).
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# Linux on aarch64, under qemu-user.
+set(drinkconv_cpu aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

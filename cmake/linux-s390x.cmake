@@ -1,17 +1,4 @@
 # SPDX-License-Identifier: MIT
-# Linux on s390x, cross-built with Debian's g++-s390x-linux-gnu and tested
-# under qemu-user, which every test command starts explicitly (no
-# binfmt_misc needed).
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR s390x)
-
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
+# Linux on s390x (big-endian), under qemu-user.
+set(drinkconv_cpu s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
