@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a realistic drinks database of a given size into a directory:
 // drinks1.dat of at least SIZE bytes and drinks2.dat with one line per
 // record, both with CR LF line ends. The same size always gives the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs two commands in pairs, one right after the other, and prints one
 // line per pair: the wall, user and system seconds of the first command,
 // then of the second. Each pair swaps the order of the one before it, so a

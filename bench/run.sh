@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures drinkconv against `cat` on the bundled sample database, and
 # against the true 512-byte transfer floor (bench/transfer_floor.cpp) and
 # unix2dos on generated databases, and prints one table. See the README's

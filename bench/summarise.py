@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints the benchmark table from the files bench/run.sh leaves in RESULTS."""
 
 import json

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The true floor of a converter that moves its data 512 bytes per system
 // call: it makes exactly the transfers drinkconv makes on a database whose
 // two files line up, and does nothing between them. Run in the database's

@@ -145,16 +145,22 @@ endfunction()
 # Installed directories get the usual mode whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-configure_file(doc/drinkconv.1.in drinkconv.1 @ONLY)
-install(TARGETS drinkconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/drinks1.dat examples/drinks2.dat examples/expected.out
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-
 if(WIN32)
-  # No manual pages and no Debian documents there; the licence goes as it is.
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # One folder to unzip anywhere: the program beside its README, its licence
+  # and the sample database. No manual page and no Debian documents there.
+  install(TARGETS drinkconv RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION .)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    install(FILES LICENSE DESTINATION .)
+  endif()
+  install(FILES examples/drinks1.dat examples/drinks2.dat examples/expected.out DESTINATION examples)
 else()
+  configure_file(doc/drinkconv.1.in drinkconv.1 @ONLY)
+  install(TARGETS drinkconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES examples/drinks1.dat examples/drinks2.dat examples/expected.out
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
   drinkconv_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md
     debian_changelog released_version release_epoch)
   if(NOT released_version STREQUAL PROJECT_VERSION)
@@ -188,7 +194,7 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# --- cpack -G DEB ------------------------------------------------------------------
+# --- cpack -G DEB, and cpack -G ZIP for Windows ------------------------------------------------------------------
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The drinkconv project")
@@ -210,7 +216,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(WIN32)
+  # cpack -G ZIP gives drinkconv-VERSION-win64.zip.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 
 # Read by cpack: CPackProjectConfig.cmake sets SOURCE_DATE_EPOCH, which dates
 # every file in the package, from the last commit unless it is set already;

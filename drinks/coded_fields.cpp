@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drinks/coded_fields.hpp"
 
 #include "textfile/text_block.hpp"

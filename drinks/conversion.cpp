@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drinks/conversion.hpp"
 
 #include "drinks/coded_fields.hpp"

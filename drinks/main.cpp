@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drinks/program.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drinks/program.hpp"
 
 #include "drinks/conversion.hpp"
@@ -8,7 +9,6 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 namespace drinks {
@@ -32,7 +32,7 @@ using textfile::File;
 }
 
 void say_error(Outcome& outcome, const char* name, int error) {
-    say(outcome, name, "%s", std::strerror(error));
+    say(outcome, name, "%s", textfile::describe(error));
     outcome.exit_status = 1;
 }
 

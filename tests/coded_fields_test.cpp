@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drinks/coded_fields.hpp"
 
 #include "test_support.hpp"

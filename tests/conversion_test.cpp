@@ -1,7 +1,6 @@
+// SPDX-License-Identifier: MIT
 #include "test_support.hpp"
 #include "textfile/text_reader.hpp"
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +124,7 @@ TEST(Conversion, SurplusLinesOfDrinks2AreNeverRead) {
     const Converted paired = convert_in_memory(drinks1, "Shake well.\n");
     const Converted with_surplus = convert_in_memory(drinks1, "Shake well.\n" + surplus);
     EXPECT_EQ(with_surplus.report, paired.report);
-    EXPECT_LE(with_surplus.drinks2_offset, static_cast<off_t>(textfile::buffer_size));
+    EXPECT_LE(with_surplus.drinks2_offset, static_cast<std::int64_t>(textfile::buffer_size));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database_generator.hpp"
 
 namespace testing_support {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The streaming conversion against the whole-buffer oracle, on generated
 // databases, and the changes the format promises to ignore.
 
@@ -22,7 +23,7 @@ oracle::Conversion stream(const std::string& drinks1, const std::string& drinks2
 
 TEST(Differential, StreamingConversionAgreesWithTheOracle) {
     DatabaseGenerator generator(seed);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0, last = testing_support::rounds(3000); round < last; ++round) {
         // Mostly small databases, which cross every path; now and then one of
         // a few hundred kilobytes, which crosses many buffers.
         const std::size_t largest = round % 200 == 0 ? 300'000 : 2'000;
@@ -44,7 +45,7 @@ std::string with_cr_lf(const std::string& text) {
 
 TEST(Differential, ChangesTheFormatIgnoresLeaveTheReportAlone) {
     DatabaseGenerator generator(seed + 1);
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0, last = testing_support::rounds(1000); round < last; ++round) {
         const std::size_t records = generator.below(30);
         // More partner lines than there could be records, so surplus lines stay surplus.
         const auto database = generator.clean(records, records + 1 + generator.below(3));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program in a fresh directory and compares the exact bytes
 // of drinks.out, standard output, standard error and the exit status.
 
@@ -43,6 +44,25 @@ Invocation writing_to(StandardOutput output) {
     Invocation invocation;
     invocation.standard_output = output;
     return invocation;
+}
+
+/// Cases that only make sense on POSIX, skipped when the program under test
+/// is a Windows program (run under Wine); the README lists them.
+#define SKIP_FOR_WINDOWS(why)                                  \
+    if (testing_support::program_is_for_windows()) {           \
+        GTEST_SKIP() << "POSIX only: " << (why);               \
+    }
+
+/// What the program wrote to a terminal, without the sequences that hide
+/// and show the cursor, which Wine's console puts around each write it
+/// passes on to a Unix terminal; the program itself writes none.
+std::string without_wine_cursor_sequences(std::string shown) {
+    for (const std::string sequence : {"\x1B[?25l", "\x1B[?25h"}) {
+        for (std::size_t at = shown.find(sequence); at != std::string::npos; at = shown.find(sequence, at)) {
+            shown.erase(at, sequence.size());
+        }
+    }
+    return shown;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -92,9 +112,13 @@ TEST_F(EndToEnd, EmptyDatabaseCutsAnExistingReportToNothing) {
 
 TEST_F(EndToEnd, TerminalGetsTheBannerAndDotsUnchanged) {
     write_inputs(repeated(margarita, 3), repeated(partner, 3));
+    // On Windows the terminal is a console, and what shows there at once is
+    // what Wine's console passes on.
     const Finished run = run_drinkconv(directory.path(), writing_to(StandardOutput::terminal));
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.standard_output, banner + "...");
+    EXPECT_EQ(testing_support::program_is_for_windows() ? without_wine_cursor_sequences(run.standard_output)
+                                                        : run.standard_output,
+              banner + "...");
     EXPECT_EQ(report(), repeated(margarita_report, 3));
 }
 
@@ -213,6 +237,7 @@ Invocation without_privileges(const fs::path& directory) {
     }
 
 TEST_F(EndToEnd, UnreadableInputIsReported) {
+    SKIP_FOR_WINDOWS("Windows keeps who may read a file in access lists, not in modes, and Wine enforces none");
     SKIP_UNLESS_UNPRIVILEGED_RUNS_CAN_BE_MADE();
     write_inputs(margarita, "Shake well.\r\n");
     fs::permissions(path("drinks2.dat"), fs::perms::none);
@@ -232,11 +257,18 @@ TEST_F(EndToEnd, ReportThatIsADirectoryIsReported) {
 }
 
 TEST_F(EndToEnd, ReportThatCannotBeWrittenIsReported) {
-    SKIP_UNLESS_UNPRIVILEGED_RUNS_CAN_BE_MADE();
+    // A file without write permission is a read-only file on Windows, which
+    // nobody may write, the administrator included: no need to drop to
+    // "nobody" there (nor a way, as Wine runs only as its prefix's owner).
+    const bool windows = testing_support::program_is_for_windows();
+    if (!windows) {
+        SKIP_UNLESS_UNPRIVILEGED_RUNS_CAN_BE_MADE();
+    }
     write_inputs(margarita, "Shake well.\r\n");
     directory.write("drinks.out", "kept");
     fs::permissions(path("drinks.out"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const Finished run = run_drinkconv(directory.path(), without_privileges(directory.path()));
+    const Finished run =
+        run_drinkconv(directory.path(), windows ? Invocation{} : without_privileges(directory.path()));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: Permission denied\n");
     EXPECT_EQ(report(), "kept");
@@ -287,6 +319,7 @@ TEST_F(EndToEnd, FullDeviceIsReportedAfterTheRunEnds) {
 }
 
 TEST_F(EndToEnd, FileSizeLimitKeepsExactlyTheBytesTransferred) {
+    SKIP_FOR_WINDOWS("Windows has no limit on the size of the files a process writes");
     const int records = 20;
     write_inputs(repeated(margarita, records), repeated(partner, records));
     const std::string whole = repeated(margarita_report, records);
@@ -357,6 +390,7 @@ std::string read_bytes(int fd, std::size_t count) {
 }
 
 TEST_F(EndToEnd, InterruptEndsTheRunAtOnceKeepingWhatWasTransferred) {
+    SKIP_FOR_WINDOWS("Windows has no FIFOs, and Ctrl-C reaches a program there as a console event, not SIGINT");
     // drinks2.dat is a pipe that gives ten lines and then nothing, so the
     // run stops in record eleven, waiting, when the interrupt comes.
     const int records = 200;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks both installed forms of drinkconv: `cmake --install` into a
 # temporary DESTDIR, and the Debian package from `cpack -G DEB`, unpacked.
 # Each must convert the bundled sample database byte for byte and hold the

@@ -1,11 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "textfile/plain_text.hpp"
 
+#include "test_platform.hpp"
 #include "test_support.hpp"
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@ namespace {
 
 using testing_support::MemoryFile;
 using textfile::ByteRange;
-using textfile::find_not_plain;
 
 constexpr ByteRange digits{'1', 9};
 
@@ -29,7 +27,15 @@ const unsigned char* first_stop_one_by_one(const unsigned char* begin, const uns
     return end;
 }
 
-TEST(FindNotPlain, StopsAtEveryByteThatNeedsCareWhereverItStands) {
+using Finder = const unsigned char* (*)(const unsigned char*, const unsigned char*, ByteRange);
+
+/// The processor's own path (sixteen bytes at a time on x86-64, the
+/// byte-at-a-time path elsewhere) and the byte-at-a-time path, which every
+/// build can call: both must stop where the plain reference stops.
+class FindNotPlain : public ::testing::TestWithParam<Finder> {};
+
+TEST_P(FindNotPlain, StopsAtEveryByteThatNeedsCareWhereverItStands) {
+    const Finder find = GetParam();
     // Every byte value at every offset of a few sixteen-byte blocks, with
     // stop bytes in the overhang that must not count.
     for (const ByteRange stops : {textfile::no_bytes, digits}) {
@@ -41,13 +47,19 @@ TEST(FindNotPlain, StopsAtEveryByteThatNeedsCareWhereverItStands) {
                 bytes[position] = static_cast<unsigned char>(value);
                 for (const std::size_t length : {position, position + 1, std::size_t{40}}) {
                     const unsigned char* end = bytes.data() + length;
-                    ASSERT_EQ(find_not_plain(bytes.data(), end, stops), first_stop_one_by_one(bytes.data(), end, stops))
+                    ASSERT_EQ(find(bytes.data(), end, stops), first_stop_one_by_one(bytes.data(), end, stops))
                         << "byte " << value << " at " << position << ", length " << length;
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, FindNotPlain,
+                         ::testing::Values(&textfile::find_not_plain, &textfile::find_not_plain_bytewise),
+                         [](const auto& param_info) {
+                             return std::string(param_info.index == 0 ? "processor" : "bytewise");
+                         });
 
 std::string taken(textfile::TextReader& reader, ByteRange stops, std::size_t most = textfile::buffer_size) {
     return std::string(reader.take_plain(stops, most));
@@ -103,16 +115,15 @@ TEST(PutPlain, CopiesWholeAcrossBuffersAndTransfersEachCallOnTheConsole) {
         writer.flush();
         EXPECT_EQ(file.contents(), text) << "capacity " << capacity;
     }
-    // Non-blocking, so that a console writer that kept the text would fail
-    // this test instead of hanging it.
+    // Read without waiting, so that a console writer that kept the text
+    // would fail this test instead of hanging it.
     int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    testing_support::platform::make_pipe(ends);
     textfile::TextWriter console(ends[1], textfile::Destination::console);
     console.put_plain("Winter ");
-    char buffer[16];
-    EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 7);
-    ::close(ends[0]);
-    ::close(ends[1]);
+    EXPECT_EQ(testing_support::platform::take_available(ends[0]), "Winter ");
+    textfile::system_io().close(nullptr, ends[0]);
+    textfile::system_io().close(nullptr, ends[1]);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program in this process, with faults injected into the
 // transfers of one file.
 
@@ -120,6 +121,8 @@ TEST(Program, FailedCloseOfAnInputIsNoError) {
     }
 }
 
+#if !defined(_WIN32)
+// POSIX only: Windows has no device that is always full.
 TEST(Program, FailedStandardOutputIsNoError) {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
@@ -130,6 +133,7 @@ TEST(Program, FailedStandardOutputIsNoError) {
     EXPECT_TRUE(failed.messages.empty());
     EXPECT_EQ(failed.report, good.report);
 }
+#endif
 
 struct Database {
     const char* name;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_binary.hpp"
 
 #include "test_support.hpp"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -121,6 +123,18 @@ bool drop_privileges() { return ::setgroups(0, nullptr) == 0 && ::setgid(nobody)
 
 bool is_root() { return ::geteuid() == 0; }
 
+/// The words of DRINKCONV_EMULATOR, split at spaces: the command that runs
+/// the program under test, or nothing to start it directly.
+std::vector<std::string> emulator() {
+    std::vector<std::string> words;
+    const char* variable = std::getenv("DRINKCONV_EMULATOR");
+    std::istringstream text(variable != nullptr ? variable : "");
+    for (std::string word; text >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
 /// A copy of the program in a directory of its own that everybody may
 /// enter, for runs as "nobody": the build tree may sit where only root can
 /// go (a home directory, a directory made by mktemp -d).
@@ -130,7 +144,7 @@ public:
         namespace fs = std::filesystem;
         fs::permissions(directory_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                fs::perms::others_read | fs::perms::others_exec);
-        fs::copy_file(DRINKCONV_BINARY, path_);
+        fs::copy_file(program_under_test(), path_);
         fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
     }
@@ -148,7 +162,7 @@ const std::string& reachable_copy() {
 
 /// The program to start: the build's own, or the copy "nobody" can reach.
 std::string program_for(const Invocation& invocation) {
-    return invocation.unprivileged && is_root() ? reachable_copy() : std::string(DRINKCONV_BINARY);
+    return invocation.unprivileged && is_root() ? reachable_copy() : program_under_test();
 }
 
 /// Fails the calling test when the run met a limit that only a runaway
@@ -184,7 +198,8 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
         ::close(output.read_end);
     }
 
-    std::vector<std::string> argument_strings{program_for(invocation)};
+    std::vector<std::string> argument_strings = emulator();
+    argument_strings.push_back(program_for(invocation));
     argument_strings.insert(argument_strings.end(), invocation.arguments.begin(), invocation.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argument_strings) {
@@ -216,7 +231,7 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
             ::close(STDIN_FILENO);
             ::close(STDERR_FILENO);
         }
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
 
@@ -255,6 +270,13 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
     check_limits(invocation, finished, timed_out);
     return finished;
 }
+
+std::string program_under_test() {
+    const char* program = std::getenv("DRINKCONV_PROGRAM");
+    return program != nullptr && *program != '\0' ? program : DRINKCONV_BINARY;
+}
+
+bool program_is_for_windows() { return program_under_test().ends_with(".exe"); }
 
 std::string why_unprivileged_runs_are_impossible() {
     if (!is_root()) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <sys/resource.h>
@@ -57,6 +58,14 @@ Finished run_drinkconv(const std::filesystem::path& directory, const Invocation&
 /// not collected) and signal the program; it must not block for long.
 Finished run_drinkconv(const std::filesystem::path& directory, const Invocation& invocation,
                        const std::function<void(pid_t program, int standard_output)>& meanwhile);
+
+/// The program the runs start: DRINKCONV_PROGRAM when it is set (a cross
+/// build's program, started through the command in DRINKCONV_EMULATOR,
+/// such as Wine or qemu-user), or else the program of this build.
+std::string program_under_test();
+
+/// Whether the program under test is a Windows program (run under Wine).
+bool program_is_for_windows();
 
 /// Why runs as "nobody" cannot be made here, or empty when they can: the
 /// tests are not run by root (nothing to drop), or "nobody" can reach a

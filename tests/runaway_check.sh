@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Breaks the program on purpose, in a copy of the tree, so that it writes
 # into its own input through a link: the end-to-end tests must then fail
 # within a minute and leave no more than a few megabytes on the disk at any

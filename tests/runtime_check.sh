@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that drinkconv needs nothing at run time but the C library: the
 # built program, the program installed into a temporary DESTDIR and the
 # Debian package's Depends. A dependency on the C++ runtime library creeps

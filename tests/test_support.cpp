@@ -1,10 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "test_support.hpp"
 
 #include "drinks/conversion.hpp"
+#include "test_platform.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -18,7 +18,7 @@ namespace {
 
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t count = textfile::system_io().write(nullptr, fd, bytes.data(), bytes.size());
         if (count < 0) {
             throw std::system_error(errno, std::generic_category(), "write");
         }
@@ -28,28 +28,14 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-MemoryFile::MemoryFile(std::string_view bytes) : fd_(::memfd_create("drinkconv-test", MFD_CLOEXEC)) {
-    if (fd_ < 0) {
-        throw std::system_error(errno, std::generic_category(), "memfd_create");
-    }
+MemoryFile::MemoryFile(std::string_view bytes) : fd_(platform::make_anonymous_file()) {
     write_all(fd_, bytes);
-    ::lseek(fd_, 0, SEEK_SET);
+    platform::rewind(fd_);
 }
 
-MemoryFile::~MemoryFile() { ::close(fd_); }
+MemoryFile::~MemoryFile() { textfile::system_io().close(nullptr, fd_); }
 
-std::string MemoryFile::contents() const {
-    std::string bytes;
-    char buffer[4096];
-    for (off_t offset = 0;;) {
-        const ssize_t count = ::pread(fd_, buffer, sizeof buffer, offset);
-        if (count <= 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-        offset += count;
-    }
-}
+std::string MemoryFile::contents() const { return platform::whole_contents(fd_); }
 
 Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes) {
     MemoryFile drinks1_file(drinks1_bytes);
@@ -63,14 +49,14 @@ Converted convert_in_memory(const std::string& drinks1_bytes, const std::string&
     drinks::convert({drinks1, drinks2, report, console});
     report.flush();
     console.flush();
-    return {report_file.contents(), console_file.contents(), ::lseek(drinks2_file.fd(), 0, SEEK_CUR)};
+    return {report_file.contents(), console_file.contents(), platform::position(drinks2_file.fd())};
 }
 
 std::string read_all(int fd) {
     std::string bytes;
     char buffer[4096];
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        const ssize_t count = textfile::system_io().read(nullptr, fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -89,6 +75,12 @@ std::string repeated(const std::string& text, int count) {
     return all;
 }
 
+int rounds(int full) {
+    const char* divisor = std::getenv("DRINKCONV_TEST_ROUNDS_DIVISOR");
+    const int by = divisor != nullptr ? std::atoi(divisor) : 1;
+    return by > 1 ? std::max(1, full / by) : full;
+}
+
 std::string example(const std::string& name) {
     std::ifstream file(std::filesystem::path(DRINKCONV_EXAMPLES) / name, std::ios::binary);
     if (!file) {
@@ -104,13 +96,7 @@ std::string dos(std::string text) {
     return text;
 }
 
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "drinkconv-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    }
-    path_ = pattern;
-}
+TemporaryDirectory::TemporaryDirectory() : path_(platform::make_temporary_directory()) {}
 
 TemporaryDirectory::~TemporaryDirectory() {
     std::error_code ignored;

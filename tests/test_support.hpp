@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "textfile/system_io.hpp"
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -58,6 +60,11 @@ std::string read_all(int fd);
 /// `text` written `count` times over.
 std::string repeated(const std::string& text, int count);
 
+/// How many rounds a test of generated cases makes: `full`, or a share of
+/// it when DRINKCONV_TEST_ROUNDS_DIVISOR asks for fewer (under an
+/// emulator, where every round is many times slower). Never below 1.
+int rounds(int full);
+
 /// The bytes of a file of the bundled sample database, examples/NAME.
 std::string example(const std::string& name);
 
@@ -68,7 +75,7 @@ std::string dos(std::string text);
 struct Converted {
     std::string report;
     std::string console;
-    off_t drinks2_offset;  ///< how far drinks2 was read
+    std::int64_t drinks2_offset;  ///< how far drinks2 was read
 };
 
 /// Runs the streaming conversion on memory files holding the two inputs,

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "textfile/text_reader.hpp"
 
+#include "test_platform.hpp"
 #include "test_support.hpp"
 
 #include <fcntl.h>
@@ -161,6 +163,9 @@ TEST(TextReader, ReadFailureEndsTheTextAndIsKept) {
     }
 }
 
+#if !defined(_WIN32)
+// POSIX only: a directory opens there as a descriptor; on Windows it cannot
+// be opened as a file at all (the end-to-end tests check the message).
 TEST(TextReader, DirectoryDescriptorEndsAtOnceWithItsError) {
     const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -169,18 +174,20 @@ TEST(TextReader, DirectoryDescriptorEndsAtOnceWithItsError) {
     EXPECT_EQ(reader.error(), EISDIR);
     ::close(fd);
 }
+#endif
 
 TEST(TextReader, ReadsAPipeAsItArrives) {
+    const textfile::SystemIo& io = textfile::system_io();
     int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], "A\r", 2), 2);
+    testing_support::platform::make_pipe(ends);
+    ASSERT_EQ(io.write(nullptr, ends[1], "A\r", 2), 2);
     TextReader reader(ends[0]);
     EXPECT_EQ(reader.read(), 'A');
     // The carriage return was the last byte so far: the reader waits for more.
-    ASSERT_EQ(::write(ends[1], "\nB", 2), 2);
-    ::close(ends[1]);
+    ASSERT_EQ(io.write(nullptr, ends[1], "\nB", 2), 2);
+    io.close(nullptr, ends[1]);
     EXPECT_EQ(read_text(reader), "\nB");
-    ::close(ends[0]);
+    io.close(nullptr, ends[0]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "textfile/text_writer.hpp"
 
+#include "test_platform.hpp"
 #include "test_support.hpp"
 #include "textfile/plain_copy.hpp"
 #include "textfile/text_block.hpp"
@@ -123,6 +125,8 @@ TEST(TextWriter, ShortTransferThenRefusalKeepsWhatWasTaken) {
     EXPECT_EQ(writer.error(), EFBIG);
 }
 
+#if !defined(_WIN32)
+// POSIX only: Windows has no device that is always full.
 TEST(TextWriter, FullDeviceFailsWithItsReason) {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -134,6 +138,7 @@ TEST(TextWriter, FullDeviceFailsWithItsReason) {
     EXPECT_EQ(writer.error(), ENOSPC);
     ::close(fd);
 }
+#endif
 
 // Blocks and runs moved from a reader are put straight into the buffer, past
 // its capacity when they must be; they must still reach the file in the
@@ -273,18 +278,15 @@ TEST(TextWriter, RunsMovedFromAReaderAreTransferredAsTheirCharactersWouldBe) {
 
 class PipeWriter : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(::pipe2(ends_, O_NONBLOCK | O_CLOEXEC), 0);
-    }
+    void SetUp() override { testing_support::platform::make_pipe(ends_); }
     void TearDown() override {
-        ::close(ends_[0]);
-        ::close(ends_[1]);
+        for (const int fd : ends_) {
+            if (fd >= 0) {
+                textfile::system_io().close(nullptr, fd);
+            }
+        }
     }
-    std::string take() {
-        char buffer[4096];
-        const ssize_t count = ::read(ends_[0], buffer, sizeof buffer);
-        return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
-    }
+    std::string take() { return testing_support::platform::take_available(ends_[0]); }
     int ends_[2] = {-1, -1};
 };
 
@@ -306,9 +308,10 @@ TEST_F(PipeWriter, RedirectedOutputWaitsForFlush) {
 }
 
 TEST_F(PipeWriter, ClosedReaderFailsTheWriterQuietly) {
-    ::close(ends_[0]);
+    textfile::system_io().close(nullptr, ends_[0]);
     ends_[0] = -1;
-    // The tests ignore SIGPIPE as the program does, so the write reports EPIPE.
+    // The tests ignore SIGPIPE as the program does, so the write reports EPIPE
+    // (on Windows, the pipe's own error, which the seam gives as EPIPE).
     TextWriter console(ends_[1], Destination::console);
     console.put("abc");
     EXPECT_EQ(console.error(), EPIPE);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textfile/file.hpp"
 
 #include <cerrno>

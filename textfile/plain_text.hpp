@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,8 @@ inline constexpr std::size_t scan_overhang = 15;
 
 namespace detail {
 
+inline bool stops_at(unsigned char byte, ByteRange stops) { return !is_plain(byte) || stops.contains(byte); }
+
 #if defined(__SSE2__)
 
 /// A mask with one bit for each of the sixteen bytes at `at` that stops the run.
@@ -53,13 +56,21 @@ inline unsigned stop_mask(const unsigned char* at, ByteRange stops) {
     return static_cast<unsigned>(_mm_movemask_epi8(stop));
 }
 
-#else
-
-inline bool stops_at(unsigned char byte, ByteRange stops) { return !is_plain(byte) || stops.contains(byte); }
-
 #endif
 
 }  // namespace detail
+
+/// find_not_plain one byte at a time: the path of processors without a
+/// sixteen-byte scan, kept callable everywhere so that the tests can hold
+/// the fast path to it on the same cases. It never looks past `end`.
+inline const unsigned char* find_not_plain_bytewise(const unsigned char* begin, const unsigned char* end,
+                                                    ByteRange stops) {
+    const unsigned char* at = begin;
+    while (at != end && !detail::stops_at(*at, stops)) {
+        ++at;
+    }
+    return at;
+}
 
 /// The first byte in [begin, end) that is not plain text or that lies in
 /// `stops`, or `end`. It looks at sixteen bytes at a time where the
@@ -76,11 +87,7 @@ inline const unsigned char* find_not_plain(const unsigned char* begin, const uns
     }
     return end;
 #else
-    const unsigned char* at = begin;
-    while (at != end && !detail::stops_at(*at, stops)) {
-        ++at;
-    }
-    return at;
+    return find_not_plain_bytewise(begin, end, stops);
 #endif
 }
 

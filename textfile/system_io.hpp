@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <sys/types.h>
@@ -51,6 +52,11 @@ struct SystemIo {
 
 /// The platform's own calls.
 const SystemIo& system_io();
+
+/// The system's reason for the errno `error`, in words, as the messages
+/// give it. One platform's C library words a few reasons differently from
+/// another's, or not at all; the program's messages read the same on each.
+const char* describe(int error);
 
 /// Readies the process for a run before any file is touched: whatever the
 /// platform needs so that standard output carries bytes unchanged and a

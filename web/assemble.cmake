@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Puts the worker script (the compiled program with its WebAssembly inlined)
 # into the page, so the page is one file that needs nothing else.
 #   cmake -DPAGE=page.html -DWORKER=worker.js -DOUTPUT=drinkconv.html -P assemble.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's entry to the program: the worker script writes the inputs
 // into the in-memory file system and calls drinkconv_run(), which is the
 // command-line program's run with two things added for the page: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker half of the page, put in front of the compiled program. It
 // takes the chosen files from the page, writes them into the in-memory file
 // system under the names the program opens, runs the program and hands back

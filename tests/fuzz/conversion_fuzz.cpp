@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole conversion fed from memory files, against the oracle. The input
 // is a 4-byte little-endian length of drinks1.dat, its bytes, then the bytes
 // of drinks2.dat.

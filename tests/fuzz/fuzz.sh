@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and runs each for SECONDS (default 20).
 # Usage: tests/fuzz/fuzz.sh [SECONDS] [TARGET...]
 # A finding stops the run with a non-zero status and leaves the input in

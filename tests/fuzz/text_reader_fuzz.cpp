@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text reader on any bytes, at a buffer size chosen by the first byte,
 // against the oracle's delivered characters.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text writer on any sequence of calls, at a buffer size chosen by the
 // first byte, against the oracle's file bytes for the same text.
 

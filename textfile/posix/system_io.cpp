@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system layer on POSIX systems (Linux, and the browser's
 // emulated file system).
 
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace textfile {
 
@@ -69,6 +71,8 @@ constexpr SystemIo posix_io{
 }  // namespace
 
 const SystemIo& system_io() { return posix_io; }
+
+const char* describe(int error) { return std::strerror(error); }
 
 void prepare_process() {
     // A reader that went away from standard output, or a file size limit on

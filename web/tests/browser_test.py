@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The page drinkconv.html in a real browser: headless Chromium, driven
 through chromium-driver, loads the built page from file:// with the
 browser's file-access rules as they are, is given databases by its file

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the page (preset web) and the native program and database generator
 # it is compared with, then runs the browser tests in headless Chromium.
 # Needs emscripten, node-acorn, chromium, chromium-driver and

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// The operating-system layer on Windows. Files are opened and moved with the
+// Win32 calls themselves, so the C runtime never translates a byte; each
+// handle is wrapped in a C runtime descriptor only so that the rest of the
+// program can name it by a small integer, as on POSIX.
+
+#include "textfile/system_io.hpp"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace textfile {
+
+namespace {
+
+/// The errno that says the same as a Win32 error, so that every message
+/// reads as it does on POSIX.
+int errno_for(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    default:
+        return EIO;
+    }
+}
+
+/// -1 with errno set from the thread's last Win32 error.
+int failed() {
+    errno = errno_for(GetLastError());
+    return -1;
+}
+
+bool is_directory(const char* name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+/// Opens `name` and gives it a descriptor. Other programs may read, write,
+/// rename or delete the file meanwhile, as on POSIX; a file some other
+/// program holds exclusively is refused as in use. The handle is not
+/// inherited by child processes.
+int open_with(const char* name, DWORD access, DWORD disposition, int descriptor_flags) {
+    const HANDLE handle =
+        CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A directory cannot be opened as a file; Windows says only "access denied".
+        const DWORD error = GetLastError();
+        errno = error == ERROR_ACCESS_DENIED && is_directory(name) ? EISDIR : errno_for(error);
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), descriptor_flags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+int open_for_reading(void*, const char* name) { return open_with(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY); }
+
+int open_for_writing(void*, const char* name) {
+    // Windows refuses to write a read-only file to everyone, administrators
+    // included; say so before asking, since not every layer beneath enforces
+    // it (Wine run by root, for one, would open it).
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return open_with(name, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+}
+
+int cut_to_empty(void*, int fd) {
+    const HANDLE handle = handle_of(fd);
+    // Consoles, pipes and devices are left as they are.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return 0;
+    }
+    const LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+        return failed();
+    }
+    return 0;
+}
+
+int identify(void*, int fd, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle_of(fd), &information)) {
+        return failed();
+    }
+    const std::uint64_t index = std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+    *identity = {information.dwVolumeSerialNumber, index};
+    return 0;
+}
+
+bool is_console(void*, int fd) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle_of(fd), &mode) != 0;
+}
+
+/// Each transfer is at most one buffer, far below what a DWORD holds.
+DWORD transfer_size(std::size_t count) { return count > 0x7FFF'FFFF ? 0x7FFF'FFFF : static_cast<DWORD>(count); }
+
+ssize_t read(void*, int fd, void* buffer, std::size_t count) {
+    DWORD moved = 0;
+    if (!ReadFile(handle_of(fd), buffer, transfer_size(count), &moved, nullptr)) {
+        // A pipe whose writer has gone has ended, as on POSIX.
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        errno = errno_for(error);
+        return -1;
+    }
+    return static_cast<ssize_t>(moved);
+}
+
+ssize_t write(void*, int fd, const void* buffer, std::size_t count) {
+    DWORD moved = 0;
+    if (!WriteFile(handle_of(fd), buffer, transfer_size(count), &moved, nullptr)) {
+        return failed();
+    }
+    return static_cast<ssize_t>(moved);
+}
+
+int close(void*, int fd) { return _close(fd); }
+
+constexpr SystemIo windows_io{
+    nullptr, open_for_reading, open_for_writing, cut_to_empty, identify, is_console, read, write, close,
+};
+
+/// A descriptor the process does not have (standard output closed by
+/// whoever started it) must give EBADF, not end the process.
+void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, std::uintptr_t) {}
+
+}  // namespace
+
+const SystemIo& system_io() { return windows_io; }
+
+const char* describe(int error) {
+    // The C runtime's own texts differ from one runtime to the next; these
+    // are the ones the program can meet, worded as on POSIX.
+    switch (error) {
+    case ENOENT: return "No such file or directory";
+    case EACCES: return "Permission denied";
+    case EISDIR: return "Is a directory";
+    case EBUSY: return "File is in use by another program";
+    case ENOSPC: return "No space left on device";
+    case EFBIG: return "File too large";
+    case EIO: return "Input/output error";
+    case EPIPE: return "Broken pipe";
+    case EBADF: return "Bad file descriptor";
+    case EMFILE: return "Too many open files";
+    case ENOMEM: return "Cannot allocate memory";
+    default: return std::strerror(error);
+    }
+}
+
+void prepare_process() {
+    // The program's own transfers never pass through the C runtime, but its
+    // messages on standard error do: no translation there either, so every
+    // byte is as on POSIX. Standard output likewise, for anything else.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    _set_invalid_parameter_handler(ignore_invalid_parameter);
+    // A missing disk or a failed device is reported as a failed call, never
+    // in a dialog box that waits for someone to click it.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+}  // namespace textfile
