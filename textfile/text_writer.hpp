@@ -164,7 +164,8 @@ private:
     // How far the inline paths above may fill the buffer: all of it for a
     // buffered writer; nothing on the console, so that every call there
     // takes the out-of-line path, which transfers the text at its end. The
-    // inline paths thus need no test of the destination.
+    // inline paths thus need no test of the destination, and neither does
+    // settle, which transfers whatever the moves put past this limit.
     std::size_t fast_limit_;
     std::size_t used_ = 0;
     int error_ = 0;
