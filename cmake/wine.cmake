@@ -3,7 +3,9 @@
 # directory. The build makes the prefix once (its first start takes some
 # seconds), before any test program is started to list its tests; a test
 # run keeps one Wine server alive from its first test to its last, instead
-# of one starting and stopping around every test.
+# of one starting and stopping around every test. The windows test preset
+# runs a failed test once more: Wine's loader now and then ends at start,
+# before the test program runs, when several start at once.
 set(wine_environment env WINEPREFIX=${DRINKCONV_WINE_PREFIX} WINEDEBUG=-all)
 
 add_custom_command(
