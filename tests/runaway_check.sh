@@ -40,7 +40,7 @@ peak_file=$work/peak
 sampler=$!
 start=$SECONDS
 status=0
-TMPDIR=$work/tmp timeout 300 "$work/build/tests/end_to_end_test" --gtest_filter='Links/ReportIsAnInput.*' \
+TMPDIR=$work/tmp timeout 300 "$work/build/tests/end_to_end_test" \
   >"$work/log" 2>&1 || status=$?
 elapsed=$((SECONDS - start))
 kill "$sampler" && wait "$sampler" 2>/dev/null || true
