@@ -40,21 +40,6 @@ int open_for_reading(void* context, const char* name) {
     return fd;
 }
 
-int open_for_writing(void* context, const char* name) {
-    PageIo& io = page_io(context);
-    return io.system->open_for_writing(io.system->context, name);
-}
-
-int cut_to_empty(void* context, int fd) {
-    PageIo& io = page_io(context);
-    return io.system->cut_to_empty(io.system->context, fd);
-}
-
-int identify(void* context, int fd, textfile::FileIdentity* identity) {
-    PageIo& io = page_io(context);
-    return io.system->identify(io.system->context, fd, identity);
-}
-
 // Saying "console" makes the program hand over the banner and every dot at
 // once, which is what lets the page show them live.
 bool is_console(void* context, int fd) {
@@ -95,9 +80,14 @@ int close(void* context, int fd) {
 /// one by one, and the exit status is the result.
 extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() {
     PageIo io{&textfile::system_io(), -1, 0};
-    const textfile::SystemIo table{
-        &io, open_for_reading, open_for_writing, cut_to_empty, identify, is_console, read, write, close,
-    };
+    // The platform's own calls, but for the few the page watches or takes.
+    textfile::SystemIo table = textfile::system_io();
+    table.context = &io;
+    table.open_for_reading = open_for_reading;
+    table.is_console = is_console;
+    table.read = read;
+    table.write = write;
+    table.close = close;
     const drinks::Outcome outcome = drinks::run_program(console_fd, table);
     for (std::size_t i = 0; i < outcome.message_count; ++i) {
         post_message(outcome.messages[i].text);
