@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "drinks/program.hpp"
+#include "drinks/command_line.hpp"
 
-#include <cstdio>
-
-int main() {
+int main(int count, char** arguments) {
+    constexpr drinks::StandardStreams standard_streams{.input = 0, .output = 1, .error = 2};
     textfile::prepare_process();
-    const drinks::Outcome outcome = drinks::run_program(1);
-    for (std::size_t i = 0; i < outcome.message_count; ++i) {
-        std::fprintf(stderr, "%s\n", outcome.messages[i].text);
-    }
-    return outcome.exit_status;
+    const int status = drinks::run_command(count, arguments, standard_streams);
+    drinks::hold_own_window(standard_streams);
+    return status;
 }

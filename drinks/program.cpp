@@ -6,9 +6,12 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <cassert>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace drinks {
@@ -16,33 +19,102 @@ namespace drinks {
 namespace {
 
 using textfile::File;
+using textfile::Folder;
+using textfile::SystemIo;
 
 /// Adds the line "drinkconv: NAME: " and the formatted reason.
 [[gnu::format(printf, 3, 4)]] void say(Outcome& outcome, const char* name, const char* format, ...) {
+    assert(outcome.message_count < Outcome::capacity && "Outcome::capacity counts every message a run gives");
     if (outcome.message_count == Outcome::capacity) {
         return;
     }
     char* text = outcome.messages[outcome.message_count++].text;
     const std::size_t size = sizeof Message::text;
     const int prefix = std::snprintf(text, size, "drinkconv: %s: ", name);
+    if (prefix < 0 || static_cast<std::size_t>(prefix) >= size) {
+        return;
+    }
     std::va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(text + prefix, size - static_cast<std::size_t>(prefix), format, arguments);
     va_end(arguments);
 }
 
-void say_error(Outcome& outcome, const char* name, int error) {
+void say_error(Outcome& outcome, const char* name, int error, int status = status_failed) {
     say(outcome, name, "%s", textfile::describe(error));
-    outcome.exit_status = 1;
+    outcome.exit_status = status;
 }
 
-/// An open file, or the errno that says why it could not be opened, or,
-/// for the report, the input it is another name of.
-struct OpenedFile {
+// --- The folder ---------------------------------------------------------------
+
+bool is_database_file(const char* name) {
+    return textfile::same_dos_name(name, drinks1_name) || textfile::same_dos_name(name, drinks2_name) ||
+           textfile::same_dos_name(name, report_name);
+}
+
+/// The folder that `operand` stands for: the folder it names, or the folder
+/// of the database's file it names, which is what a file manager hands a
+/// program when one of the files is dropped on it. Fills `path` and
+/// `folder`; gives 0 or the errno that says why the operand is no folder.
+int choose_folder(const char* operand, char (&path)[textfile::path_capacity], Folder& folder, const SystemIo& io) {
+    if (operand == nullptr) {
+        path[0] = '\0';
+        return textfile::open_folder(path, folder, io);
+    }
+    if (std::strlen(operand) >= sizeof path) {
+        return ENAMETOOLONG;
+    }
+    std::strcpy(path, operand);
+    const int error = textfile::open_folder(path, folder, io);
+    if (error == 0) {
+        return 0;
+    }
+    std::size_t base = std::strlen(path);
+    while (base > 0 && !textfile::is_path_separator(path[base - 1])) {
+        --base;
+    }
+    if (!is_database_file(path + base)) {
+        return error;
+    }
+    path[base] = '\0';  // the folder as written, its separator kept
+    return textfile::open_folder(path, folder, io);
+}
+
+// --- The three files -----------------------------------------------------------
+
+/// One of the run's files: the name the folder has it under, how messages
+/// name it, and the file itself or why it could not be opened.
+struct RunFile {
+    textfile::Found found;
+    char shown[textfile::path_capacity + sizeof textfile::FileName::text] = {};
     File file;
-    int error = 0;
-    const char* same_as = nullptr;
+    int error = 0;                     ///< errno when it could not be opened
+    const RunFile* same_as = nullptr;  ///< for the report: the input it is another name of
+
+    const char* name() const { return found.name.text; }
 };
+
+/// Looks `name` up in `folder` and names it as the user would find it:
+/// the folder as they wrote it, then the name as the folder spells it.
+void find(RunFile& file, const Folder& folder, const char* name, const SystemIo& io) {
+    file.found = textfile::find_dos_name(folder, name, io);
+    const std::size_t length = std::strlen(folder.path);
+    const bool separated = length == 0 || textfile::is_path_separator(folder.path[length - 1]);
+    const char separator[2] = {separated ? '\0' : textfile::path_separator(), '\0'};
+    std::snprintf(file.shown, sizeof file.shown, "%s%s%s", folder.path, separator,
+                  file.found.ambiguous() ? name : file.name());
+}
+
+bool open_input(RunFile& input, const Folder& folder, const char* name, const SystemIo& io) {
+    find(input, folder, name, io);
+    if (input.found.ambiguous()) {
+        return false;
+    }
+    textfile::Opened opened = textfile::open_for_reading(folder, input.name(), io);
+    input.file = std::move(opened.file);
+    input.error = opened.error;
+    return input.error == 0;
+}
 
 bool same_file(const File& first, const File& second) {
     const auto first_identity = first.identity();
@@ -52,95 +124,155 @@ bool same_file(const File& first, const File& second) {
 /// Opens the report without harming the inputs: a report that is one of the
 /// inputs under another name would be cut before it is read, so it is
 /// refused before anything is cut.
-OpenedFile open_report(const File& drinks1, const File& drinks2, const textfile::SystemIo& io) {
-    textfile::Opened report = textfile::open_for_writing(report_name, io);
-    if (report.error != 0) {
-        return {File(), report.error};
+bool open_report(RunFile& report, const Folder& folder, const RunFile& drinks1, const RunFile& drinks2,
+                 const SystemIo& io) {
+    find(report, folder, report_name, io);
+    if (report.found.ambiguous()) {
+        return false;
     }
-    for (const auto& [input, name] : {std::pair{&drinks1, drinks1_name}, std::pair{&drinks2, drinks2_name}}) {
-        if (same_file(report.file, *input)) {
-            return {File(), 0, name};
+    textfile::Opened opened = textfile::open_for_writing(folder, report.name(), io);
+    if (opened.error != 0) {
+        report.error = opened.error;
+        return false;
+    }
+    for (const RunFile* input : {&drinks1, &drinks2}) {
+        if (same_file(opened.file, input->file)) {
+            report.same_as = input;
+            return false;
         }
     }
-    if (const int error = report.file.cut_to_empty(); error != 0) {
-        return {File(), error};
+    report.error = opened.file.cut_to_empty();
+    if (report.error != 0) {
+        return false;
     }
-    return {std::move(report.file)};
+    report.file = std::move(opened.file);
+    return true;
 }
 
-const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
-
-/// What the user must know to trust the report: where the two inputs stop
-/// lining up. The report itself is exactly what the rules give.
-void warn_of_misalignment(Outcome& outcome, const Tally& tally, std::uint64_t records_left) {
-    if (tally.cut_record != 0) {
-        say(outcome, drinks1_name, "record %" PRIu64 " ends inside its codes", tally.cut_record);
-    }
-    if (tally.unpartnered_record != 0) {
-        say(outcome, drinks2_name, "no line for record %" PRIu64, tally.unpartnered_record);
-    }
-    if (records_left != 0) {
-        say(outcome, drinks2_name, "ended before drinks1.dat: %" PRIu64 " record%s not converted", records_left,
-            plural(records_left));
+/// Why `file` was not opened, in one line.
+void tell_not_opened(Outcome& outcome, const RunFile& file) {
+    outcome.exit_status = status_failed;
+    if (file.found.ambiguous()) {
+        char names[sizeof Message::text] = "";
+        const textfile::NameMatches& matches = file.found.matches;
+        for (std::size_t i = 0; i < matches.kept(); ++i) {
+            const std::size_t used = std::strlen(names);
+            std::snprintf(names + used, sizeof names - used, "%s%s", i == 0 ? "" : ", ", matches.names[i].text);
+        }
+        const std::size_t more = matches.count - matches.kept();
+        say(outcome, file.shown, "more than one file matches: %s%s", names, more != 0 ? ", ..." : "");
+    } else if (file.same_as != nullptr) {
+        say(outcome, file.shown, "is the same file as %s", file.same_as->name());
+    } else {
+        say_error(outcome, file.shown, file.error);
     }
 }
 
-}  // namespace
+struct Files {
+    RunFile drinks1;
+    RunFile drinks2;
+    RunFile report;
+};
 
-Outcome run_program(int console_fd, const textfile::SystemIo& io) {
-    Outcome outcome;
-    // The order matters: an input that cannot be opened leaves the report
-    // as it was, neither created nor cut.
-    textfile::Opened drinks1_file = textfile::open_for_reading(drinks1_name, io);
-    if (drinks1_file.error != 0) {
-        say_error(outcome, drinks1_name, drinks1_file.error);
-        return outcome;
+/// Opens the three files in their order, so that an input that cannot be
+/// opened leaves the report as it was, neither created nor cut. Gives
+/// false, with the reason told, when one cannot be opened.
+bool open_files(Files& files, const Folder& folder, Outcome& outcome, const SystemIo& io) {
+    if (!open_input(files.drinks1, folder, drinks1_name, io)) {
+        tell_not_opened(outcome, files.drinks1);
+        return false;
     }
-    textfile::Opened drinks2_file = textfile::open_for_reading(drinks2_name, io);
-    if (drinks2_file.error != 0) {
-        say_error(outcome, drinks2_name, drinks2_file.error);
-        return outcome;
+    if (!open_input(files.drinks2, folder, drinks2_name, io)) {
+        tell_not_opened(outcome, files.drinks2);
+        return false;
     }
-    OpenedFile report_file = open_report(drinks1_file.file, drinks2_file.file, io);
-    if (report_file.same_as != nullptr) {
-        say(outcome, report_name, "is the same file as %s", report_file.same_as);
-        outcome.exit_status = 1;
-        return outcome;
+    if (!open_report(files.report, folder, files.drinks1, files.drinks2, io)) {
+        tell_not_opened(outcome, files.report);
+        return false;
     }
-    if (report_file.error != 0) {
-        say_error(outcome, report_name, report_file.error);
-        return outcome;
-    }
+    return true;
+}
 
-    textfile::TextReader drinks1(drinks1_file.file.fd(), io);
-    textfile::TextReader drinks2(drinks2_file.file.fd(), io);
-    textfile::TextWriter report(report_file.file.fd(), textfile::Destination::file, io);
+// --- The conversion and what it left to tell ----------------------------------
+
+/// How the conversion of the open files went.
+struct Ending {
+    Tally tally;
+    std::uint64_t records_left = 0;  ///< in drinks1 when drinks2 ended first
+    int drinks1_error = 0;
+    int drinks2_error = 0;
+    int report_error = 0;
+};
+
+Ending convert_files(Files& files, int console_fd, const SystemIo& io) {
+    textfile::TextReader drinks1(files.drinks1.file.fd(), io);
+    textfile::TextReader drinks2(files.drinks2.file.fd(), io);
+    textfile::TextWriter report(files.report.file.fd(), textfile::Destination::file, io);
     const auto console_kind = io.is_console(io.context, console_fd) ? textfile::Destination::console
                                                                     : textfile::Destination::redirected_output;
     textfile::TextWriter console(console_fd, console_kind, io);
 
-    const Tally tally = convert({drinks1, drinks2, report, console});
+    Ending ending;
+    ending.tally = convert({drinks1, drinks2, report, console});
 
     report.flush();
-    const int report_close_error = report_file.file.close();
+    const int report_close_error = files.report.file.close();
     // Standard output carries only the banner and progress; losing it is no
     // reason to fail a run whose report is whole.
     console.flush();
 
     // Counting what drinks2 left unconverted reads on in drinks1, which
-    // can still fail; so it comes before the failures are told.
-    const std::uint64_t records_left =
-        drinks2.has_ended() && !drinks1.has_ended() ? count_records(drinks1) : 0;
-    if (drinks1.error() != 0) {
-        say_error(outcome, drinks1_name, drinks1.error());
+    // can still fail; so it comes before the errors are taken.
+    if (drinks2.has_ended() && !drinks1.has_ended()) {
+        ending.records_left = count_records(drinks1);
     }
-    if (drinks2.error() != 0) {
-        say_error(outcome, drinks2_name, drinks2.error());
+    ending.drinks1_error = drinks1.error();
+    ending.drinks2_error = drinks2.error();
+    ending.report_error = report.failed() ? report.error() : report_close_error;
+    return ending;
+}
+
+const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
+
+/// The failures, then what the user must know to trust the report: where
+/// the two inputs stop lining up. The report itself is exactly what the
+/// rules give.
+void tell(Outcome& outcome, const Files& files, const Ending& ending) {
+    for (const auto& [file, error] : {std::pair{&files.drinks1, ending.drinks1_error},
+                                      std::pair{&files.drinks2, ending.drinks2_error},
+                                      std::pair{&files.report, ending.report_error}}) {
+        if (error != 0) {
+            say_error(outcome, file->shown, error);
+        }
     }
-    if (const int error = report.failed() ? report.error() : report_close_error; error != 0) {
-        say_error(outcome, report_name, error);
+    if (ending.tally.cut_record != 0) {
+        say(outcome, files.drinks1.shown, "record %" PRIu64 " ends inside its codes", ending.tally.cut_record);
     }
-    warn_of_misalignment(outcome, tally, records_left);
+    if (ending.tally.unpartnered_record != 0) {
+        say(outcome, files.drinks2.shown, "no line for record %" PRIu64, ending.tally.unpartnered_record);
+    }
+    if (ending.records_left != 0) {
+        say(outcome, files.drinks2.shown, "ended before %s: %" PRIu64 " record%s not converted",
+            files.drinks1.name(), ending.records_left, plural(ending.records_left));
+    }
+}
+
+}  // namespace
+
+Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {
+    Outcome outcome;
+    char folder_path[textfile::path_capacity];
+    Folder folder;
+    if (const int error = choose_folder(operand, folder_path, folder, io); error != 0) {
+        say_error(outcome, operand != nullptr ? operand : ".", error, status_wrong_usage);
+        return outcome;
+    }
+    const textfile::OpenFolder open_folder(folder, io);
+    Files files;
+    if (!open_files(files, folder, outcome, io)) {
+        return outcome;
+    }
+    tell(outcome, files, convert_files(files, console_fd, io));
     return outcome;
 }
 

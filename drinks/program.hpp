@@ -12,29 +12,35 @@ inline constexpr const char* drinks1_name = "drinks1.dat";
 inline constexpr const char* drinks2_name = "drinks2.dat";
 inline constexpr const char* report_name = "drinks.out";
 
+/// The exit statuses besides 0, the whole report written.
+inline constexpr int status_failed = 1;       ///< a file could not be found, opened, read or written
+inline constexpr int status_wrong_usage = 2;  ///< the command line asked for what cannot be done
+
 /// One line for standard error, without its line feed. The program's texts
-/// are short and fixed but for a number and the system's reason, so a fixed
+/// are fixed but for a path, a number and the system's reason, so a fixed
 /// size holds them all without allocating.
 struct Message {
-    char text[192];
+    char text[textfile::path_capacity + 512];
 };
 
 /// How a whole run ended: the exit status, and its messages in order: one
 /// line per failure, in the order of the files, then one per warning that
 /// the inputs do not line up. Warnings do not change the status.
 struct Outcome {
-    /// A failure in each of the three files, and at most two warnings.
-    static constexpr std::size_t capacity = 5;
+    /// The most a run can say: a failure in each of the three files, then
+    /// the three warnings. A run that stops before converting says one line.
+    static constexpr std::size_t capacity = 6;
 
     int exit_status = 0;
     std::size_t message_count = 0;
     std::array<Message, capacity> messages{};
 };
 
-/// Converts drinks1.dat and drinks2.dat in the current directory into
-/// drinks.out, with the banner and progress on `console_fd`. Every call to
-/// the operating system goes through `io`. Prints nothing itself and never
-/// exits.
-Outcome run_program(int console_fd, const textfile::SystemIo& io = textfile::system_io());
+/// Converts drinks1.dat and drinks2.dat into drinks.out, each found under
+/// its name in any case, in the folder `operand` names, or in the folder of
+/// the database's file it names; `nullptr` means the current folder. The
+/// banner and progress go to `console_fd`. Every call to the operating
+/// system goes through `io`. Prints nothing itself and never exits.
+Outcome run_program(const char* operand, int console_fd, const textfile::SystemIo& io = textfile::system_io());
 
 }  // namespace drinks

@@ -49,7 +49,7 @@ ProgramRun run_in_directory(const std::string& drinks1, const std::string& drink
     ProgramRun run;
     {
         WorkingDirectory inside(directory.path());
-        run.outcome = drinks::run_program(console_fd >= 0 ? console_fd : console.fd(), io);
+        run.outcome = drinks::run_program(nullptr, console_fd >= 0 ? console_fd : console.fd(), io);
     }
     for (std::size_t i = 0; i < run.outcome.message_count; ++i) {
         run.messages.emplace_back(run.outcome.messages[i].text);

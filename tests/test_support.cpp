@@ -136,12 +136,16 @@ ScriptedIo::ScriptedIo(int fd) : ScriptedIo(std::string()) { fd_ = fd; }
 
 ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), file_name_(std::move(file_name)) {
     table_.context = this;
-    table_.open_for_reading = [](void* context, const char* name) {
-        return self(context).opened(name, textfile::system_io().open_for_reading(nullptr, name));
+    table_.find_names = [](void* context, const textfile::Folder& folder, const char* name,
+                           textfile::NameMatches* matches) { return self(context).find(folder, name, matches); };
+    table_.open_for_reading = [](void* context, const textfile::Folder& folder, const char* name) {
+        return self(context).opened(name, textfile::system_io().open_for_reading(nullptr, folder, name));
     };
-    table_.open_for_writing = [](void* context, const char* name) {
-        return self(context).opened(name, textfile::system_io().open_for_writing(nullptr, name));
+    table_.open_for_writing = [](void* context, const textfile::Folder& folder, const char* name) {
+        return self(context).opened(name, textfile::system_io().open_for_writing(nullptr, folder, name));
     };
+    table_.cut_to_empty = [](void* context, int fd) { return self(context).cut(fd); };
+    table_.console_is_its_own = [](void* context) { return self(context).own_console_; };
     table_.read = [](void* context, int fd, void* buffer, std::size_t count) {
         return self(context).transfer(fd, count, [&](std::size_t n) {
             return textfile::system_io().read(nullptr, fd, buffer, n);
@@ -159,6 +163,30 @@ void ScriptedIo::inject(std::size_t at, Fault fault, int error) {
     at_ = at;
     fault_ = fault;
     error_ = error;
+}
+
+int ScriptedIo::find(const textfile::Folder& folder, const char* name, textfile::NameMatches* matches) {
+    if (listing_error_ != 0) {
+        errno = listing_error_;
+        return -1;
+    }
+    const int result = textfile::system_io().find_names(nullptr, folder, name, matches);
+    // Whatever was found goes before it can be opened, as when another
+    // program removes it at that moment.
+    if (vanish_after_listing_) {
+        for (std::size_t i = 0; i < matches->kept(); ++i) {
+            std::filesystem::remove(std::filesystem::path(folder.path) / matches->names[i].text);
+        }
+    }
+    return result;
+}
+
+int ScriptedIo::cut(int fd) {
+    if (fd == fd_ && cut_error_ != 0) {
+        errno = cut_error_;
+        return -1;
+    }
+    return textfile::system_io().cut_to_empty(nullptr, fd);
 }
 
 int ScriptedIo::opened(const char* name, int fd) {

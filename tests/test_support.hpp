@@ -92,8 +92,10 @@ enum class Fault {
 };
 
 /// The platform's own system calls, except for the transfers on one file,
-/// which can be made to fail at a chosen call, and its close, which can be
-/// refused. Counts every transfer on that file. The file is named by its
+/// which can be made to fail at a chosen call, and its cut and close, which
+/// can be refused; the look-up of names can fail or lose what it found, and
+/// the console can be one made for the program alone. Counts every transfer
+/// on that file. The file is named by its
 /// descriptor, or by its name when the code under test opens it itself.
 /// Hand it to the code under test wherever a `textfile::SystemIo` goes.
 class ScriptedIo {
@@ -112,6 +114,14 @@ public:
     void every_call(Fault fault) { every_ = fault; }
     /// Closing the file releases it but fails with `error`.
     void refuse_close(int error) { close_error_ = error; }
+    /// Cutting the file to length 0 fails with `error`.
+    void refuse_cut(int error) { cut_error_ = error; }
+    /// Every look-up of a name in a folder fails with `error`.
+    void refuse_listing(int error) { listing_error_ = error; }
+    /// Every file a look-up finds is removed before the caller can open it.
+    void remove_what_is_found() { vanish_after_listing_ = true; }
+    /// Whether the console window is the program's alone.
+    void own_console(bool own) { own_console_ = own; }
 
     std::size_t transfers() const { return transfers_; }
     std::size_t bytes_moved() const { return bytes_; }
@@ -120,6 +130,8 @@ public:
 
 private:
     static ScriptedIo& self(void* context) { return *static_cast<ScriptedIo*>(context); }
+    int find(const textfile::Folder& folder, const char* name, textfile::NameMatches* matches);
+    int cut(int fd);
     int opened(const char* name, int fd);
     int close(int fd);
     Fault fault_for_this_call() const;
@@ -134,6 +146,10 @@ private:
     Fault every_ = Fault::none;
     int error_ = EIO;
     int close_error_ = 0;
+    int cut_error_ = 0;
+    int listing_error_ = 0;
+    bool vanish_after_listing_ = false;
+    bool own_console_ = false;
     bool refusing_ = false;
     bool interrupted_last_ = false;
     std::size_t transfers_ = 0;

@@ -51,7 +51,7 @@ TEST(WindowsFiles, FileInUseByAnotherProgramIsSaidSoAndNothingIsTouched) {
             const HeldExclusively other(directory.path() / name);
             ASSERT_TRUE(other.held()) << name;
             WorkingDirectory inside(directory.path());
-            outcome = drinks::run_program(console.fd());
+            outcome = drinks::run_program(nullptr, console.fd());
         }
         EXPECT_EQ(outcome.exit_status, 1) << name;
         ASSERT_EQ(outcome.message_count, 1u) << name;
@@ -67,10 +67,12 @@ TEST(WindowsFiles, HardLinksAreOneFileAndDistinctFilesNeverAre) {
     directory.write("first", "one");
     directory.write("second", "one");  // the same bytes, another file
     ASSERT_TRUE(CreateHardLinkW((directory.path() / "link").c_str(), (directory.path() / "first").c_str(), nullptr));
-    WorkingDirectory inside(directory.path());
-    const textfile::Opened first = textfile::open_for_reading("first");
-    const textfile::Opened link = textfile::open_for_writing("link");
-    const textfile::Opened second = textfile::open_for_reading("second");
+    const std::string path = directory.path().string();
+    textfile::Folder folder;
+    ASSERT_EQ(textfile::open_folder(path.c_str(), folder), 0);
+    const textfile::Opened first = textfile::open_for_reading(folder, "first");
+    const textfile::Opened link = textfile::open_for_writing(folder, "link");
+    const textfile::Opened second = textfile::open_for_reading(folder, "second");
     ASSERT_EQ(first.error, 0);
     ASSERT_EQ(link.error, 0);
     ASSERT_EQ(second.error, 0);
@@ -82,9 +84,11 @@ TEST(WindowsFiles, HardLinksAreOneFileAndDistinctFilesNeverAre) {
 TEST(WindowsFiles, BytesGoToDiskUntranslatedAndTheCutLeavesNothing) {
     TemporaryDirectory directory;
     directory.write("report", "an old report that is longer");
-    WorkingDirectory inside(directory.path());
+    const std::string path = directory.path().string();
+    textfile::Folder folder;
+    ASSERT_EQ(textfile::open_folder(path.c_str(), folder), 0);
     const textfile::SystemIo& io = textfile::system_io();
-    const textfile::Opened report = textfile::open_for_writing("report");
+    const textfile::Opened report = textfile::open_for_writing(folder, "report");
     ASSERT_EQ(report.error, 0);
     ASSERT_EQ(report.file.cut_to_empty(), 0);
     const std::string bytes("a\nb\r\n\x1A" "c\xFF", 8);

@@ -2,6 +2,7 @@
 #include "textfile/file.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace textfile {
@@ -54,14 +55,37 @@ int File::cut_to_empty() const {
 
 int File::release() { return std::exchange(fd_, -1); }
 
-Opened open_for_reading(const char* name, const SystemIo& io) {
-    errno = 0;
-    return opened(io.open_for_reading(io.context, name), io);
+OpenFolder::~OpenFolder() {
+    if (folder_.fd >= 0) {
+        io_->close(io_->context, folder_.fd);
+    }
 }
 
-Opened open_for_writing(const char* name, const SystemIo& io) {
+Found find_dos_name(const Folder& folder, const char* name, const SystemIo& io) {
+    Found found;
+    // A folder that cannot be listed may still open the name as asked.
+    const bool listed = io.find_names(io.context, folder, name, &found.matches) == 0;
+    if (!listed || found.matches.count == 0 || found.matches.holds(name)) {
+        std::snprintf(found.name.text, sizeof found.name.text, "%s", name);
+    } else if (found.matches.count == 1) {
+        found.name = found.matches.names[0];
+    }
+    return found;
+}
+
+Opened open_for_reading(const Folder& folder, const char* name, const SystemIo& io) {
     errno = 0;
-    return opened(io.open_for_writing(io.context, name), io);
+    return opened(io.open_for_reading(io.context, folder, name), io);
+}
+
+Opened open_for_writing(const Folder& folder, const char* name, const SystemIo& io) {
+    errno = 0;
+    return opened(io.open_for_writing(io.context, folder, name), io);
+}
+
+int open_folder(const char* path, Folder& folder, const SystemIo& io) {
+    errno = 0;
+    return io.open_folder(io.context, path, &folder) == 0 ? 0 : last_error();
 }
 
 }  // namespace textfile

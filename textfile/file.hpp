@@ -39,15 +39,47 @@ private:
     const SystemIo* io_ = nullptr;
 };
 
+/// The folder of a run, open for look-ups, and closed once, through the
+/// seam it was opened with.
+class OpenFolder {
+public:
+    OpenFolder(const Folder& folder, const SystemIo& io) : folder_(folder), io_(&io) {}
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    const Folder& folder() const { return folder_; }
+
+private:
+    Folder folder_;
+    const SystemIo* io_;
+};
+
+/// Where a folder keeps the file that DOS calls by a name: the name exactly
+/// as asked when the folder has it, or else the one name that differs from
+/// it only in case. With no match at all it is the asked name, so that
+/// opening it says what is wrong; with several and no exact one, nothing is
+/// chosen and `matches` holds them all.
+struct Found {
+    FileName name;
+    NameMatches matches;
+    bool ambiguous() const { return name.text[0] == '\0'; }
+};
+
+Found find_dos_name(const Folder& folder, const char* name, const SystemIo& io = system_io());
+
 /// A file that could be opened, or the errno that says why not.
 struct Opened {
     File file;
     int error = 0;
 };
 
-Opened open_for_reading(const char* name, const SystemIo& io = system_io());
+Opened open_for_reading(const Folder& folder, const char* name, const SystemIo& io = system_io());
 
 /// Opens a file for writing, creating it if it is missing; it is not cut.
-Opened open_for_writing(const char* name, const SystemIo& io = system_io());
+Opened open_for_writing(const Folder& folder, const char* name, const SystemIo& io = system_io());
+
+/// Opens the folder at `path`, "" being the current one; 0 or an errno.
+int open_folder(const char* path, Folder& folder, const SystemIo& io = system_io());
 
 }  // namespace textfile

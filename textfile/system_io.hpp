@@ -3,8 +3,10 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace textfile {
 
@@ -14,6 +16,81 @@ struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
     bool operator==(const FileIdentity&) const = default;
+};
+
+/// The longest path the program opens or names, folder and file together.
+inline constexpr std::size_t path_capacity = 4096;
+
+/// One name in a folder, as the folder holds it.
+struct FileName {
+    char text[256] = {};
+};
+
+/// Whether two names are the same to DOS, which never told case apart:
+/// equal once ASCII letters are folded, every other byte as it stands.
+inline bool same_dos_name(const char* first, const char* second) {
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    for (;; ++first, ++second) {
+        const unsigned char a = static_cast<unsigned char>(*first);
+        const unsigned char b = static_cast<unsigned char>(*second);
+        if (fold(a) != fold(b)) {
+            return false;
+        }
+        if (a == 0) {
+            return true;
+        }
+    }
+}
+
+/// The names a folder holds for one DOS name, in byte order. A folder on a
+/// file system that tells case apart can hold several (`DRINKS1.DAT` and
+/// `Drinks1.dat`); the first `capacity` in order are kept, all are counted.
+struct NameMatches {
+    static constexpr std::size_t capacity = 8;
+
+    std::size_t count = 0;
+    std::array<FileName, capacity> names{};
+
+    std::size_t kept() const { return count < capacity ? count : capacity; }
+
+    void add(const char* name) {
+        const std::size_t length = std::strlen(name);
+        if (length >= sizeof FileName::text) {
+            return;  // no file system the program meets has such a name
+        }
+        std::size_t at = kept();
+        if (at == capacity) {
+            --at;  // the last place goes to this name if it sorts before it
+            if (std::strcmp(name, names[at].text) >= 0) {
+                ++count;
+                return;
+            }
+        }
+        for (; at > 0 && std::strcmp(name, names[at - 1].text) < 0; --at) {
+            names[at] = names[at - 1];
+        }
+        std::memcpy(names[at].text, name, length + 1);
+        ++count;
+    }
+
+    bool holds(const char* name) const {
+        for (std::size_t i = 0; i < kept(); ++i) {
+            if (std::strcmp(names[i].text, name) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+/// The folder a run's files are looked up and opened in.
+struct Folder {
+    /// As the user wrote it, or "" for the current folder.
+    const char* path = "";
+    /// The platform's descriptor of the folder where it has one (POSIX, for
+    /// opening by a name relative to it), or -1. Closed through the table
+    /// when it is not negative.
+    int fd = -1;
 };
 
 /// Every call the program makes to the operating system, as one table of
@@ -29,11 +106,21 @@ struct SystemIo {
     /// Handed back to every function; the platform's own table ignores it.
     void* context;
 
-    /// Opens an existing file for reading. A directory is refused with EISDIR.
-    int (*open_for_reading)(void* context, const char* name);
-    /// Opens a file for writing, creating it if it is missing, but does not
-    /// cut it: the caller first makes sure it is not one of its inputs.
-    int (*open_for_writing)(void* context, const char* name);
+    /// Opens the folder at `path` ("" is the current folder, which never
+    /// fails) and fills `folder`. Something that is not a folder is refused
+    /// with ENOTDIR. 0 or -1.
+    int (*open_folder)(void* context, const char* path, Folder* folder);
+    /// Adds to `matches` every name `folder` holds that is `name` to DOS
+    /// (see same_dos_name). Where the name exists exactly as asked, that
+    /// may be the only one given. 0 or -1 when the folder cannot be read.
+    int (*find_names)(void* context, const Folder& folder, const char* name, NameMatches* matches);
+    /// Opens an existing file of `folder` for reading. A directory is
+    /// refused with EISDIR.
+    int (*open_for_reading)(void* context, const Folder& folder, const char* name);
+    /// Opens a file of `folder` for writing, creating it if it is missing,
+    /// but does not cut it: the caller first makes sure it is not one of
+    /// its inputs.
+    int (*open_for_writing)(void* context, const Folder& folder, const char* name);
     /// Cuts a file opened for writing to length 0; devices and pipes are
     /// left as they are, as opening them with truncation would. 0 or -1.
     int (*cut_to_empty)(void* context, int fd);
@@ -42,6 +129,10 @@ struct SystemIo {
     /// Whether the descriptor is a console (a terminal), where progress must
     /// show at once.
     bool (*is_console)(void* context, int fd);
+    /// Whether the process's console window was made for it alone and goes
+    /// when it ends, as when a program is started from a file manager: then
+    /// nobody could read what it showed unless it waits to be dismissed.
+    bool (*console_is_its_own)(void* context);
 
     ssize_t (*read)(void* context, int fd, void* buffer, std::size_t count);
     ssize_t (*write)(void* context, int fd, const void* buffer, std::size_t count);
@@ -62,5 +153,15 @@ const char* describe(int error);
 /// platform needs so that standard output carries bytes unchanged and a
 /// failed write is seen as one, not as the end of the process.
 void prepare_process();
+
+/// Whether `c` ends a folder's part of a path on this platform.
+bool is_path_separator(char c);
+
+/// What goes between a folder and a name to make a path on this platform.
+char path_separator();
+
+/// The platform's own way of asking a program for help besides `--help`
+/// ("/?" on Windows), or nullptr.
+const char* native_help_option();
 
 }  // namespace textfile

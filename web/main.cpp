@@ -31,9 +31,9 @@ struct PageIo {
 
 PageIo& page_io(void* context) { return *static_cast<PageIo*>(context); }
 
-int open_for_reading(void* context, const char* name) {
+int open_for_reading(void* context, const textfile::Folder& folder, const char* name) {
     PageIo& io = page_io(context);
-    const int fd = io.system->open_for_reading(io.system->context, name);
+    const int fd = io.system->open_for_reading(io.system->context, folder, name);
     if (fd >= 0 && std::strcmp(name, drinks::drinks1_name) == 0) {
         io.drinks1_fd = fd;
     }
@@ -88,7 +88,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() {
     table.read = read;
     table.write = write;
     table.close = close;
-    const drinks::Outcome outcome = drinks::run_program(console_fd, table);
+    const drinks::Outcome outcome = drinks::run_program(nullptr, console_fd, table);
     for (std::size_t i = 0; i < outcome.message_count; ++i) {
         post_message(outcome.messages[i].text);
     }

@@ -4,6 +4,7 @@
 
 #include "textfile/system_io.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +17,49 @@ namespace textfile {
 
 namespace {
 
-int open_with(const char* name, int flags) { return ::open(name, flags | O_CLOEXEC, 0666); }
+int open_with(const Folder& folder, const char* name, int flags) {
+    return ::openat(folder.fd, name, flags | O_CLOEXEC, 0666);
+}
 
-int open_for_reading(void*, const char* name) {
-    const int fd = open_with(name, O_RDONLY);
+int open_folder(void*, const char* path, Folder* folder) {
+    folder->path = path;
+    if (path[0] == '\0') {
+        folder->fd = AT_FDCWD;
+        return 0;
+    }
+    folder->fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folder->fd >= 0 ? 0 : -1;
+}
+
+int find_names(void*, const Folder& folder, const char* name, NameMatches* matches) {
+    // The name as asked always wins, so the folder is read only without it.
+    struct stat status {};
+    if (::fstatat(folder.fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        matches->add(name);
+        return 0;
+    }
+    const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (same_dos_name(entry->d_name, name)) {
+            matches->add(entry->d_name);
+        }
+    }
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    return error == 0 ? 0 : -1;
+}
+
+int open_for_reading(void*, const Folder& folder, const char* name) {
+    const int fd = open_with(folder, name, O_RDONLY);
     struct stat status {};
     // A directory opens on POSIX but yields only read errors; say so at once.
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
@@ -30,7 +70,9 @@ int open_for_reading(void*, const char* name) {
     return fd;
 }
 
-int open_for_writing(void*, const char* name) { return open_with(name, O_WRONLY | O_CREAT); }
+int open_for_writing(void*, const Folder& folder, const char* name) {
+    return open_with(folder, name, O_WRONLY | O_CREAT);
+}
 
 int cut_to_empty(void*, int fd) {
     struct stat status {};
@@ -54,6 +96,9 @@ bool is_console(void*, int fd) {
     return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+// A POSIX terminal belongs to whoever opened it, and stays when the program ends.
+bool console_is_its_own(void*) { return false; }
+
 ssize_t read(void*, int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 
 ssize_t write(void*, int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
@@ -65,7 +110,18 @@ int close(void*, int fd) {
 }
 
 constexpr SystemIo posix_io{
-    nullptr, open_for_reading, open_for_writing, cut_to_empty, identify, is_console, read, write, close,
+    .context = nullptr,
+    .open_folder = open_folder,
+    .find_names = find_names,
+    .open_for_reading = open_for_reading,
+    .open_for_writing = open_for_writing,
+    .cut_to_empty = cut_to_empty,
+    .identify = identify,
+    .is_console = is_console,
+    .console_is_its_own = console_is_its_own,
+    .read = read,
+    .write = write,
+    .close = close,
 };
 
 }  // namespace
@@ -73,6 +129,12 @@ constexpr SystemIo posix_io{
 const SystemIo& system_io() { return posix_io; }
 
 const char* describe(int error) { return std::strerror(error); }
+
+bool is_path_separator(char c) { return c == '/'; }
+
+char path_separator() { return '/'; }
+
+const char* native_help_option() { return nullptr; }
 
 void prepare_process() {
     // A reader that went away from standard output, or a file size limit on

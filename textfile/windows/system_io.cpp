@@ -47,6 +47,10 @@ int errno_for(DWORD error) {
         return EPIPE;
     case ERROR_INVALID_HANDLE:
         return EBADF;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
     case ERROR_TOO_MANY_OPEN_FILES:
         return EMFILE;
     case ERROR_NOT_ENOUGH_MEMORY:
@@ -61,6 +65,19 @@ int errno_for(DWORD error) {
 int failed() {
     errno = errno_for(GetLastError());
     return -1;
+}
+
+/// The path of `name` in `folder`, in `path`; false, with errno set, when
+/// it is too long.
+bool join(const Folder& folder, const char* name, char (&path)[path_capacity]) {
+    const std::size_t folder_length = std::strlen(folder.path);
+    const bool separated = folder_length == 0 || is_path_separator(folder.path[folder_length - 1]);
+    const int length = std::snprintf(path, sizeof path, "%s%s%s", folder.path, separated ? "" : "\\", name);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
 }
 
 bool is_directory(const char* name) {
@@ -92,19 +109,68 @@ int open_with(const char* name, DWORD access, DWORD disposition, int descriptor_
     return fd;
 }
 
-int open_for_reading(void*, const char* name) { return open_with(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY); }
+int open_folder(void*, const char* path, Folder* folder) {
+    folder->path = path;
+    folder->fd = -1;
+    if (path[0] == '\0') {
+        return 0;
+    }
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return failed();
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    return 0;
+}
 
-int open_for_writing(void*, const char* name) {
+/// Windows looks names up without regard to case itself, and says how the
+/// folder spells each one it finds.
+int find_names(void*, const Folder& folder, const char* name, NameMatches* matches) {
+    char path[path_capacity];
+    if (!join(folder, name, path)) {
+        return -1;
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : failed();
+    }
+    do {
+        // A short 8.3 alias can match too; only the name itself counts.
+        if (same_dos_name(found.cFileName, name)) {
+            matches->add(found.cFileName);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
+}
+
+int open_for_reading(void*, const Folder& folder, const char* name) {
+    char path[path_capacity];
+    if (!join(folder, name, path)) {
+        return -1;
+    }
+    return open_with(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+}
+
+int open_for_writing(void*, const Folder& folder, const char* name) {
+    char path[path_capacity];
+    if (!join(folder, name, path)) {
+        return -1;
+    }
     // Windows refuses to write a read-only file to everyone, administrators
     // included; say so before asking, since not every layer beneath enforces
     // it (Wine run by root, for one, would open it).
-    const DWORD attributes = GetFileAttributesA(name);
+    const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         errno = EACCES;
         return -1;
     }
-    return open_with(name, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+    return open_with(path, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
 }
 
 int cut_to_empty(void*, int fd) {
@@ -135,6 +201,19 @@ bool is_console(void*, int fd) {
     return GetConsoleMode(handle_of(fd), &mode) != 0;
 }
 
+/// A console that only this process is attached to was made for it when it
+/// started (by Explorer, say) and closes when it ends. Redirected standard
+/// input or output means a script, which must never be kept waiting.
+bool console_is_its_own(void*) {
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ||
+        !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+        return false;
+    }
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
 /// Each transfer is at most one buffer, far below what a DWORD holds.
 DWORD transfer_size(std::size_t count) { return count > 0x7FFF'FFFF ? 0x7FFF'FFFF : static_cast<DWORD>(count); }
 
@@ -163,7 +242,18 @@ ssize_t write(void*, int fd, const void* buffer, std::size_t count) {
 int close(void*, int fd) { return _close(fd); }
 
 constexpr SystemIo windows_io{
-    nullptr, open_for_reading, open_for_writing, cut_to_empty, identify, is_console, read, write, close,
+    .context = nullptr,
+    .open_folder = open_folder,
+    .find_names = find_names,
+    .open_for_reading = open_for_reading,
+    .open_for_writing = open_for_writing,
+    .cut_to_empty = cut_to_empty,
+    .identify = identify,
+    .is_console = is_console,
+    .console_is_its_own = console_is_its_own,
+    .read = read,
+    .write = write,
+    .close = close,
 };
 
 /// A descriptor the process does not have (standard output closed by
@@ -189,9 +279,17 @@ const char* describe(int error) {
     case EBADF: return "Bad file descriptor";
     case EMFILE: return "Too many open files";
     case ENOMEM: return "Cannot allocate memory";
+    case ENOTDIR: return "Not a directory";
+    case ENAMETOOLONG: return "File name too long";
     default: return std::strerror(error);
     }
 }
+
+bool is_path_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+char path_separator() { return '\\'; }
+
+const char* native_help_option() { return "/?"; }
 
 void prepare_process() {
     // The program's own transfers never pass through the C runtime, but its

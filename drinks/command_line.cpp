@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "drinks/command_line.hpp"
+
+#include "drinks/program.hpp"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace drinks {
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: drinkconv [OPTION]... [FOLDER]\n"
+    "Convert the drinks database in FOLDER, or in the current folder, into a\n"
+    "readable report.\n"
+    "\n"
+    "Reads drinks1.dat and drinks2.dat and writes drinks.out beside them, with\n"
+    "every code replaced by its label. The names may be in any case, as DOS\n"
+    "wrote them (DRINKS1.DAT). FOLDER may also be one of those three files.\n"
+    "\n"
+    "  -h, --help     show this help and exit (on Windows also /?)\n"
+    "      --version  show the version and exit\n"
+    "  --             take what follows as the folder, even if it starts with -\n"
+    "\n"
+    "Exit status: 0 when the whole report was written, 1 when a file could not\n"
+    "be found, opened, read or written, 2 when the command line is wrong.\n"
+    "The manual: 'man drinkconv', or README.md beside the program.\n";
+
+constexpr const char* version_text =
+    "drinkconv " DRINKCONV_VERSION "\n"
+    "Copyright (c) 2026 The drinkconv project\n"
+    "MIT License: you may use, copy, change and share it; there is NO WARRANTY.\n";
+
+/// Writes all of `text`, or as much as the system takes.
+void show(const textfile::SystemIo& io, int fd, const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = io.write(io.context, fd, text, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+/// Shows one line of `text` on standard error, with its line feed.
+[[gnu::format(printf, 3, 4)]] void complain(const textfile::SystemIo& io, int fd, const char* format, ...) {
+    Message line;
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line.text, sizeof line.text - 1, format, arguments);
+    va_end(arguments);
+    std::strcat(line.text, "\n");
+    show(io, fd, line.text);
+}
+
+enum class Request { convert, help, version, mistake };
+
+struct Command {
+    Request request = Request::convert;
+    const char* operand = nullptr;
+};
+
+bool asks_for_help_natively(int count, char** arguments) {
+    const char* native = textfile::native_help_option();
+    for (int i = 1; native != nullptr && i < count && std::strcmp(arguments[i], "--") != 0; ++i) {
+        if (std::strcmp(arguments[i], native) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Reads the command line as every command-line user expects it. A mistake
+/// is told on standard error at once.
+Command parse(int count, char** arguments, const StandardStreams& streams, const textfile::SystemIo& io) {
+    if (asks_for_help_natively(count, arguments)) {
+        return {Request::help};
+    }
+    // The long options answer with values no short option has, so a
+    // mistake in one is told as the long option it is.
+    enum : int { help_option = 256, version_option };
+    static const option options[] = {
+        {"help", no_argument, nullptr, help_option},
+        {"version", no_argument, nullptr, version_option},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // its own words are not the program's
+    optind = 0;  // from the start, however often it is called
+    for (int got; (got = getopt_long(count, arguments, "h", options, nullptr)) != -1;) {
+        switch (got) {
+        case 'h':
+        case help_option:
+            return {Request::help};
+        case version_option:
+            return {Request::version};
+        default:
+            if (optopt == 0 || optopt >= help_option) {
+                complain(io, streams.error, "drinkconv: unknown option '%s'", arguments[optind - 1]);
+            } else {
+                complain(io, streams.error, "drinkconv: unknown option '-%c'", optopt);
+            }
+            complain(io, streams.error, "Try 'drinkconv --help'.");
+            return {Request::mistake};
+        }
+    }
+    if (count - optind > 1) {
+        complain(io, streams.error, "drinkconv: extra operand '%s': give one folder at most", arguments[optind + 1]);
+        return {Request::mistake};
+    }
+    return {Request::convert, optind < count ? arguments[optind] : nullptr};
+}
+
+}  // namespace
+
+int run_command(int count, char** arguments, const StandardStreams& streams, const textfile::SystemIo& io) {
+    const Command command = parse(count, arguments, streams, io);
+    switch (command.request) {
+    case Request::help:
+        show(io, streams.output, usage_text);
+        return 0;
+    case Request::version:
+        show(io, streams.output, version_text);
+        return 0;
+    case Request::mistake:
+        return status_wrong_usage;
+    case Request::convert:
+        break;
+    }
+    const Outcome outcome = run_program(command.operand, streams.output, io);
+    for (std::size_t i = 0; i < outcome.message_count; ++i) {
+        complain(io, streams.error, "%s", outcome.messages[i].text);
+    }
+    return outcome.exit_status;
+}
+
+void hold_own_window(const StandardStreams& streams, const textfile::SystemIo& io) {
+    if (!io.console_is_its_own(io.context)) {
+        return;
+    }
+    show(io, streams.output, "\r\nPress Enter to close this window.");
+    for (char key = 0; key != '\n' && key != '\r';) {
+        const ssize_t got = io.read(io.context, streams.input, &key, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return;
+        }
+    }
+}
+
+}  // namespace drinks
