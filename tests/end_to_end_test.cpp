@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,19 +88,238 @@ TEST_F(EndToEnd, ConvertsTheBundledSampleExactly) {
     EXPECT_EQ(report(), example("expected.out"));
 }
 
-TEST_F(EndToEnd, OneRecordWithArgumentsIgnored) {
-    write_inputs(margarita, "Shake well.\r\n\x1A");
-    for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"--help", "drinks.out"}}) {
-        const Finished run = run_drinkconv(directory.path(), [&] {
-            Invocation invocation;
-            invocation.arguments = arguments;
-            return invocation;
-        }());
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.standard_error, "");
-        EXPECT_EQ(run.standard_output, banner + ".");
-        EXPECT_EQ(report(), margarita_report);
+Invocation with_arguments(std::vector<std::string> arguments) {
+    Invocation invocation;
+    invocation.arguments = std::move(arguments);
+    return invocation;
+}
+
+/// Every file of a directory with its bytes, to show that nothing changed.
+std::map<std::string, std::string> everything_in(const TemporaryDirectory& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory.path())) {
+        const std::string name = fs::relative(entry.path(), directory.path()).generic_string();
+        files[name] = entry.is_regular_file() ? directory.read(name) : "(folder)";
     }
+    return files;
+}
+
+/// The files of a database as they come off an old disk, in some case, and
+/// what a run must make of them.
+struct NameCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    const char* report;         // the file that must hold the report, or nullptr for none
+    std::string standard_error;
+    int exit_status;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class NamesAsDosWroteThem : public EndToEnd, public ::testing::WithParamInterface<NameCase> {};
+
+/// Only what the case names is there afterwards: the report under its one
+/// name, and every other file as it was.
+TEST_P(NamesAsDosWroteThem, AreFoundInAnyCaseAndNeverTwice) {
+    const NameCase& c = GetParam();
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, bytes] : c.files) {
+        if (name.back() == '/') {
+            fs::create_directory(path(name.c_str()));
+            expected[name.substr(0, name.size() - 1)] = "(folder)";
+        } else {
+            directory.write(name, bytes);
+            expected[name] = bytes;
+        }
+    }
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.standard_error, c.standard_error);
+    if (c.report != nullptr) {
+        expected[c.report] = margarita_report + margarita_report;
+    }
+    EXPECT_EQ(everything_in(directory), expected);
+}
+
+const std::string two_margaritas = repeated(margarita, 2);
+const std::string two_partners = repeated(partner, 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamesAsDosWroteThem,
+    ::testing::Values(
+        NameCase{"exact", {{"drinks1.dat", two_margaritas}, {"drinks2.dat", two_partners}}, "drinks.out", "", 0},
+        NameCase{"upper_case_with_an_old_report",
+                 {{"DRINKS1.DAT", two_margaritas}, {"DRINKS2.DAT", two_partners}, {"DRINKS.OUT", "an old report"}},
+                 "DRINKS.OUT", "", 0},
+        NameCase{"mixed_case", {{"Drinks1.Dat", two_margaritas}, {"dRINKS2.dAT", two_partners}}, "drinks.out", "", 0},
+        NameCase{"exact_name_wins",
+                 {{"drinks1.dat", two_margaritas},
+                  {"DRINKS1.DAT", "Negroni 2  4   4570000\n"},
+                  {"drinks2.dat", two_partners},
+                  {"drinks.out", "old"},
+                  {"DRINKS.OUT", "another old report"}},
+                 "drinks.out", "", 0},
+        NameCase{"two_other_case_inputs",
+                 {{"Drinks1.dat", two_margaritas},
+                  {"DRINKS1.DAT", two_margaritas},
+                  {"drinks2.dat", two_partners},
+                  {"DRINKS.OUT", "the last good report"}},
+                 nullptr, "drinkconv: drinks1.dat: more than one file matches: DRINKS1.DAT, Drinks1.dat\n", 1},
+        NameCase{"two_other_case_reports",
+                 {{"drinks1.dat", two_margaritas},
+                  {"drinks2.dat", two_partners},
+                  {"Drinks.Out", "one"},
+                  {"DRINKS.OUT", "two"}},
+                 nullptr, "drinkconv: drinks.out: more than one file matches: DRINKS.OUT, Drinks.Out\n", 1},
+        NameCase{"a_folder_in_the_way", {{"DRINKS1.DAT", two_margaritas}, {"DRINKS2.DAT/", ""}}, nullptr,
+                 "drinkconv: DRINKS2.DAT: Is a directory\n", 1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(EndToEnd, WarningsNameTheFilesAsOnDisk) {
+    directory.write("DRINKS1.DAT", repeated(margarita, 3) + "Negroni 8");
+    directory.write("Drinks2.Dat", partner);
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error,
+              "drinkconv: Drinks2.Dat: no line for record 2\n"
+              "drinkconv: Drinks2.Dat: ended before DRINKS1.DAT: 2 records not converted\n");
+    EXPECT_EQ(directory.read("drinks.out"), oracle::convert(repeated(margarita, 3) + "Negroni 8", partner).report);
+}
+
+TEST_F(EndToEnd, UpperCaseReportThatIsAnInputIsRefused) {
+    write_inputs(two_margaritas, two_partners);
+    fs::create_hard_link(path("drinks1.dat"), path("DRINKS.OUT"));
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: DRINKS.OUT: is the same file as drinks1.dat\n");
+    EXPECT_EQ(directory.read("drinks1.dat"), two_margaritas);
+    EXPECT_FALSE(fs::exists(path("drinks.out")));
+}
+
+/// How a message names a file of the folder the user wrote: as written,
+/// with the platform's separator when the user gave none.
+std::string in_folder(const std::string& folder, const std::string& name) {
+    const char separator = testing_support::program_is_for_windows() ? '\\' : '/';
+    return folder.back() == '/' ? folder + name : folder + separator + name;
+}
+
+/// A database in a folder of its own, converted by naming it from outside.
+class FolderOperand : public EndToEnd {
+protected:
+    void make_database(const std::string& folder) {
+        fs::create_directory(path(folder.c_str()));
+        directory.write(folder + "/DRINKS1.DAT", drinks1);
+        directory.write(folder + "/drinks2.dat", drinks2);
+    }
+    const std::string drinks1 = repeated(margarita, 3) + "Negroni 8";
+    const std::string drinks2 = repeated(partner, 4);
+};
+
+TEST_F(FolderOperand, GivesWhatARunInsideTheFolderGives) {
+    make_database("inside");
+    const Finished inside = run_drinkconv(path("inside"));
+    const std::string expected = directory.read("inside/drinks.out");
+    ASSERT_EQ(inside.exit_status, 0);
+    for (const std::string folder : {"old disk", "caf\xC3\xA9 cr\xC3\xA8me"}) {
+        make_database(folder);
+        for (const std::string& operand : {folder, folder + "/", folder + "/DRINKS1.DAT", folder + "/Drinks.Out"}) {
+            SCOPED_TRACE(operand);
+            fs::remove(path((folder + "/drinks.out").c_str()));
+            const Finished run = run_drinkconv(directory.path(), with_arguments({operand}));
+            EXPECT_EQ(run.exit_status, inside.exit_status);
+            EXPECT_EQ(run.standard_output, inside.standard_output);
+            EXPECT_EQ(directory.read(folder + "/drinks.out"), expected);
+        }
+    }
+    EXPECT_FALSE(fs::exists(path("drinks.out")));
+}
+
+TEST_F(FolderOperand, MessagesGiveThePathAsWritten) {
+    make_database("old-disk");
+    for (const std::string& operand : {std::string("old-disk"), std::string("old-disk/")}) {
+        const Finished run = run_drinkconv(directory.path(), with_arguments({operand}));
+        const std::string expected = "drinkconv: " + in_folder(operand, "DRINKS1.DAT") +
+                                     ": record 4 ends inside its codes\n";
+        EXPECT_EQ(run.standard_error, expected) << operand;
+    }
+    fs::remove(path("old-disk/drinks2.dat"));
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"old-disk/drinks1.dat"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: old-disk/drinks2.dat: No such file or directory\n");
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string standard_output;  // what it must start with
+    std::string standard_error;
+    int exit_status;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public EndToEnd, public ::testing::WithParamInterface<UsageCase> {};
+
+/// Help, the version and every mistake on the command line touch no file:
+/// the database and its old report stay exactly as they were.
+TEST_P(CommandLine, AnswersAndTouchesNothing) {
+    const UsageCase& c = GetParam();
+    write_inputs(margarita, partner);
+    directory.write("drinks.out", "the last good report");
+    directory.write("notes.txt", "not a folder");
+    const auto before = everything_in(directory);
+    const Finished run = run_drinkconv(directory.path(), with_arguments(c.arguments));
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.standard_output.substr(0, c.standard_output.size()), c.standard_output);
+    EXPECT_EQ(run.standard_output.empty(), c.standard_output.empty());
+    EXPECT_EQ(run.standard_error, c.standard_error);
+    EXPECT_EQ(everything_in(directory), before);
+}
+
+const std::string usage_line = "Usage: drinkconv [OPTION]... [FOLDER]\n";
+const std::string try_help = "Try 'drinkconv --help'.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(
+        UsageCase{"help", {"--help"}, usage_line, "", 0},
+        UsageCase{"help_short", {"-h"}, usage_line, "", 0},
+        UsageCase{"help_wins_over_a_folder", {".", "--help"}, usage_line, "", 0},
+        UsageCase{"version", {"--version"}, "drinkconv " DRINKCONV_VERSION "\nCopyright (c) 2026 The drinkconv project\n", "", 0},
+        UsageCase{"unknown_long_option", {"--x"}, "", "drinkconv: unknown option '--x'\n" + try_help, 2},
+        UsageCase{"unknown_short_option", {"-q"}, "", "drinkconv: unknown option '-q'\n" + try_help, 2},
+        UsageCase{"help_given_a_value", {"--help=all"}, "", "drinkconv: unknown option '--help=all'\n" + try_help, 2},
+        UsageCase{"option_after_the_end_of_options", {"--", "--help"}, "",
+                  "drinkconv: --help: No such file or directory\n", 2},
+        UsageCase{"missing_folder", {"nowhere"}, "", "drinkconv: nowhere: No such file or directory\n", 2},
+        UsageCase{"not_a_folder", {"notes.txt"}, "", "drinkconv: notes.txt: Not a directory\n", 2},
+        UsageCase{"a_file_of_a_missing_folder", {"nowhere/DRINKS1.DAT"}, "",
+                  "drinkconv: nowhere/DRINKS1.DAT: No such file or directory\n", 2},
+        UsageCase{"two_folders", {".", "nowhere"}, "", "drinkconv: extra operand 'nowhere': give one folder at most\n", 2}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(EndToEnd, HelpTheWindowsWay) {
+    write_inputs(margarita, partner);
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"/?"}));
+    if (testing_support::program_is_for_windows()) {
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.standard_output.substr(0, usage_line.size()), usage_line);
+    } else {
+        // Elsewhere it is a path like any other.
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_EQ(run.standard_error, "drinkconv: /?: No such file or directory\n");
+    }
+    EXPECT_FALSE(fs::exists(path("drinks.out")));
+}
+
+TEST_F(EndToEnd, EndOfOptionsLetsAFolderStartWithADash) {
+    fs::create_directory(path("-old"));
+    directory.write("-old/drinks1.dat", margarita);
+    directory.write("-old/drinks2.dat", partner);
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"--", "-old"}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(directory.read("-old/drinks.out"), margarita_report);
 }
 
 TEST_F(EndToEnd, EmptyDatabaseCutsAnExistingReportToNothing) {

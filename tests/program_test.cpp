@@ -110,6 +110,82 @@ TEST(Program, FailedCloseOfTheReportIsReported) {
     EXPECT_EQ(failed.report, good.report);
 }
 
+/// A report that cannot be cut would keep the tail of the old one behind
+/// the new text, so the run stops before writing anything.
+TEST(Program, FailedCutOfAnOldReportIsReported) {
+    TemporaryDirectory directory;
+    directory.write("drinks1.dat", repeated(record, 3));
+    directory.write("drinks2.dat", repeated(partner, 3));
+    const std::string old_report = repeated("an old and much longer report\r\n", 100);
+    directory.write("drinks.out", old_report);
+    ScriptedIo io(std::string("drinks.out"));
+    io.refuse_cut(EIO);
+    MemoryFile console;
+    drinks::Outcome outcome;
+    {
+        WorkingDirectory inside(directory.path());
+        outcome = drinks::run_program(nullptr, console.fd(), io);
+    }
+    EXPECT_EQ(outcome.exit_status, 1);
+    ASSERT_EQ(outcome.message_count, 1u);
+    EXPECT_STREQ(outcome.messages[0].text, "drinkconv: drinks.out: Input/output error");
+    EXPECT_EQ(directory.read("drinks.out"), old_report);
+    EXPECT_EQ(console.contents(), "");
+}
+
+/// The names of one database, and what the run says when the look-up of
+/// names goes wrong under it.
+struct LookUp {
+    const char* name;
+    const char* drinks1_name;  // as the folder holds it
+    bool listing_fails;
+    bool found_names_vanish;
+    std::vector<std::string> messages;
+    int exit_status;
+};
+
+void PrintTo(const LookUp& c, std::ostream* os) { *os << c.name; }
+
+class NameLookUp : public ::testing::TestWithParam<LookUp> {};
+
+TEST_P(NameLookUp, FailsSafely) {
+    const LookUp& c = GetParam();
+    TemporaryDirectory directory;
+    directory.write(c.drinks1_name, record);
+    directory.write("drinks2.dat", partner);
+    ScriptedIo io(std::string("drinks.out"));
+    if (c.listing_fails) {
+        io.refuse_listing(EACCES);
+    }
+    if (c.found_names_vanish) {
+        io.remove_what_is_found();
+    }
+    MemoryFile console;
+    drinks::Outcome outcome;
+    {
+        WorkingDirectory inside(directory.path());
+        outcome = drinks::run_program(nullptr, console.fd(), io);
+    }
+    std::vector<std::string> messages;
+    for (std::size_t i = 0; i < outcome.message_count; ++i) {
+        messages.emplace_back(outcome.messages[i].text);
+    }
+    EXPECT_EQ(outcome.exit_status, c.exit_status);
+    EXPECT_EQ(messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, NameLookUp,
+    ::testing::Values(
+        // A folder that cannot be listed still opens the names as asked.
+        LookUp{"unlistable_folder_with_exact_names", "drinks1.dat", true, false, {}, 0},
+        LookUp{"unlistable_folder_with_other_case_names", "DRINKS1.DAT", true, false,
+               {"drinkconv: drinks1.dat: No such file or directory"}, 1},
+        // Another program removes the file between the look-up and the open.
+        LookUp{"name_gone_before_it_is_opened", "DRINKS1.DAT", false, true,
+               {"drinkconv: DRINKS1.DAT: No such file or directory"}, 1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 /// Nothing is lost when closing an input fails: the run stands.
 TEST(Program, FailedCloseOfAnInputIsNoError) {
     for (const char* input : {drinks::drinks1_name, drinks::drinks2_name}) {
