@@ -112,6 +112,8 @@ struct NameCase {
     const char* report;         // the file that must hold the report, or nullptr for none
     std::string standard_error;
     int exit_status;
+    /// Two names that differ only in case, which a Windows folder cannot hold.
+    bool posix_only = false;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -122,6 +124,9 @@ class NamesAsDosWroteThem : public EndToEnd, public ::testing::WithParamInterfac
 /// name, and every other file as it was.
 TEST_P(NamesAsDosWroteThem, AreFoundInAnyCaseAndNeverTwice) {
     const NameCase& c = GetParam();
+    if (c.posix_only) {
+        SKIP_FOR_WINDOWS("a Windows folder holds no two names that differ only in case");
+    }
     std::map<std::string, std::string> expected;
     for (const auto& [name, bytes] : c.files) {
         if (name.back() == '/') {
@@ -158,19 +163,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"drinks2.dat", two_partners},
                   {"drinks.out", "old"},
                   {"DRINKS.OUT", "another old report"}},
-                 "drinks.out", "", 0},
+                 "drinks.out", "", 0, true},
         NameCase{"two_other_case_inputs",
                  {{"Drinks1.dat", two_margaritas},
                   {"DRINKS1.DAT", two_margaritas},
                   {"drinks2.dat", two_partners},
                   {"DRINKS.OUT", "the last good report"}},
-                 nullptr, "drinkconv: drinks1.dat: more than one file matches: DRINKS1.DAT, Drinks1.dat\n", 1},
+                 nullptr, "drinkconv: drinks1.dat: more than one file matches: DRINKS1.DAT, Drinks1.dat\n", 1,
+                 true},
         NameCase{"two_other_case_reports",
                  {{"drinks1.dat", two_margaritas},
                   {"drinks2.dat", two_partners},
                   {"Drinks.Out", "one"},
                   {"DRINKS.OUT", "two"}},
-                 nullptr, "drinkconv: drinks.out: more than one file matches: DRINKS.OUT, Drinks.Out\n", 1},
+                 nullptr, "drinkconv: drinks.out: more than one file matches: DRINKS.OUT, Drinks.Out\n", 1,
+                 true},
         NameCase{"a_folder_in_the_way", {{"DRINKS1.DAT", two_margaritas}, {"DRINKS2.DAT/", ""}}, nullptr,
                  "drinkconv: DRINKS2.DAT: Is a directory\n", 1}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

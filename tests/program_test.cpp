@@ -146,6 +146,14 @@ struct LookUp {
 
 void PrintTo(const LookUp& c, std::ostream* os) { *os << c.name; }
 
+/// Windows' own open is blind to case, so the name as asked opens whatever
+/// case the folder has it in.
+#if defined(_WIN32)
+constexpr bool opens_blind_to_case = true;
+#else
+constexpr bool opens_blind_to_case = false;
+#endif
+
 class NameLookUp : public ::testing::TestWithParam<LookUp> {};
 
 TEST_P(NameLookUp, FailsSafely) {
@@ -180,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A folder that cannot be listed still opens the names as asked.
         LookUp{"unlistable_folder_with_exact_names", "drinks1.dat", true, false, {}, 0},
         LookUp{"unlistable_folder_with_other_case_names", "DRINKS1.DAT", true, false,
-               {"drinkconv: drinks1.dat: No such file or directory"}, 1},
+               opens_blind_to_case ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"drinkconv: drinks1.dat: No such file or directory"},
+               opens_blind_to_case ? 0 : 1},
         // Another program removes the file between the look-up and the open.
         LookUp{"name_gone_before_it_is_opened", "DRINKS1.DAT", false, true,
                {"drinkconv: DRINKS1.DAT: No such file or directory"}, 1}),
