@@ -35,9 +35,9 @@ function(drinkconv_days_since_epoch year month day out_days)
   set(${out_days} ${days} PARENT_SCOPE)
 endfunction()
 
-# The date of the given day at midnight UTC, as Debian's changelog wants it
-# (RFC 5322: "Sun, 20 Dec 2026 00:00:00 +0000").
-function(drinkconv_rfc5322_date year month day out_date)
+# The date of the given day at the given hour UTC, as Debian's changelog
+# wants it (RFC 5322: "Sun, 20 Dec 2026 00:00:00 +0000").
+function(drinkconv_rfc5322_date year month day hour out_date)
   drinkconv_days_since_epoch(${year} ${month} ${day} days)
   math(EXPR weekday "(${days} + 4) % 7")  # 1970-01-01 was a Thursday
   set(weekdays Sun Mon Tue Wed Thu Fri Sat)
@@ -46,7 +46,10 @@ function(drinkconv_rfc5322_date year month day out_date)
   math(EXPR month_index "${month} - 1")
   list(GET months ${month_index} month_name)
   math(EXPR day "${day}")  # no leading zero
-  set(${out_date} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+  if(hour LESS 10)
+    set(hour "0${hour}")
+  endif()
+  set(${out_date} "${weekday_name}, ${day} ${month_name} ${year} ${hour}:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
 # --- The Debian changelog, from CHANGELOG.md ----------------------------------
@@ -54,9 +57,18 @@ endfunction()
 # Turns the released sections of CHANGELOG.md ("## VERSION - YYYY-MM-DD",
 # each a list of "- " items wrapped with a two-space indent) into a changelog
 # in Debian's format, newest first; "Unreleased" is left out. Also returns the
-# newest release's version and its date as seconds since the epoch.
+# newest release's version and its date as seconds since the epoch. Debian
+# wants each entry later than the one before it, so releases made on one day
+# are an hour apart, the first of the day at midnight.
 function(drinkconv_debian_changelog markdown_file out_text out_version out_epoch)
   file(READ ${markdown_file} text)
+  string(REGEX MATCHALL "\n## [0-9][^ \n]* - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\n" headings "\n${text}")
+  set(release_dates "")
+  foreach(heading IN LISTS headings)
+    string(REGEX MATCH "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]" release_date "${heading}")
+    list(APPEND release_dates ${release_date})
+  endforeach()
+  set(release_index 0)
   set(result "")
   set(trailer "")
   set(newest_version "")
@@ -83,11 +95,23 @@ function(drinkconv_debian_changelog markdown_file out_text out_version out_epoch
         set(year ${CMAKE_MATCH_2})
         set(month ${CMAKE_MATCH_3})
         set(day ${CMAKE_MATCH_4})
-        drinkconv_rfc5322_date(${year} ${month} ${day} date)
+        # The hour: how many older releases share this day.
+        set(hour 0)
+        list(LENGTH release_dates release_count)
+        math(EXPR older "${release_index} + 1")
+        while(older LESS release_count)
+          list(GET release_dates ${older} older_date)
+          if(older_date STREQUAL "${year}-${month}-${day}")
+            math(EXPR hour "${hour} + 1")
+          endif()
+          math(EXPR older "${older} + 1")
+        endwhile()
+        math(EXPR release_index "${release_index} + 1")
+        drinkconv_rfc5322_date(${year} ${month} ${day} ${hour} date)
         if(newest_version STREQUAL "")
           set(newest_version ${version})
           drinkconv_days_since_epoch(${year} ${month} ${day} days)
-          math(EXPR newest_epoch "${days} * 86400")
+          math(EXPR newest_epoch "${days} * 86400 + ${hour} * 3600")
         endif()
         if(NOT result STREQUAL "")
           string(APPEND result "\n")
