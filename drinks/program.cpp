@@ -86,7 +86,7 @@ int choose_folder(const char* operand, char (&path)[textfile::path_capacity], Fo
 /// name it, and the file itself or why it could not be opened.
 struct RunFile {
     textfile::Found found;
-    char shown[textfile::path_capacity + sizeof textfile::FileName::text] = {};
+    char shown[textfile::path_capacity + sizeof textfile::FileName::text];  ///< set by find()
     File file;
     int error = 0;                     ///< errno when it could not be opened
     const RunFile* same_as = nullptr;  ///< for the report: the input it is another name of
@@ -98,11 +98,16 @@ struct RunFile {
 /// the folder as they wrote it, then the name as the folder spells it.
 void find(RunFile& file, const Folder& folder, const char* name, const SystemIo& io) {
     file.found = textfile::find_dos_name(folder, name, io);
-    const std::size_t length = std::strlen(folder.path);
-    const bool separated = length == 0 || textfile::is_path_separator(folder.path[length - 1]);
-    const char separator[2] = {separated ? '\0' : textfile::path_separator(), '\0'};
-    std::snprintf(file.shown, sizeof file.shown, "%s%s%s", folder.path, separator,
-                  file.found.ambiguous() ? name : file.name());
+    const std::size_t folder_length = std::strlen(folder.path);
+    const bool separated = folder_length == 0 || textfile::is_path_separator(folder.path[folder_length - 1]);
+    char* end = file.shown;
+    std::memcpy(end, folder.path, folder_length);  // a folder path is shorter than path_capacity
+    end += folder_length;
+    if (!separated) {
+        *end++ = textfile::path_separator();
+    }
+    const char* shown_name = file.found.ambiguous() ? name : file.name();
+    std::memcpy(end, shown_name, std::strlen(shown_name) + 1);  // and a name than a FileName
 }
 
 bool open_input(RunFile& input, const Folder& folder, const char* name, const SystemIo& io) {

@@ -18,7 +18,7 @@ inline constexpr int status_wrong_usage = 2;  ///< the command line asked for wh
 
 /// One line for standard error, without its line feed. The program's texts
 /// are fixed but for a path, a number and the system's reason, so a fixed
-/// size holds them all without allocating.
+/// size holds them all without allocating. Left unset until written.
 struct Message {
     char text[textfile::path_capacity + 512];
 };
@@ -33,7 +33,7 @@ struct Outcome {
 
     int exit_status = 0;
     std::size_t message_count = 0;
-    std::array<Message, capacity> messages{};
+    std::array<Message, capacity> messages;  ///< the first `message_count` are set
 };
 
 /// Converts drinks1.dat and drinks2.dat into drinks.out, each found under

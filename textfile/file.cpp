@@ -2,7 +2,8 @@
 #include "textfile/file.hpp"
 
 #include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace textfile {
@@ -17,6 +18,12 @@ Opened opened(int fd, const SystemIo& io) {
         return {File(), last_error()};
     }
     return {File(fd, io), 0};
+}
+
+void copy_name(FileName& to, const char* name) {
+    const std::size_t length = std::min(std::strlen(name), sizeof to.text - 1);
+    std::memcpy(to.text, name, length);
+    to.text[length] = '\0';
 }
 
 }  // namespace
@@ -63,10 +70,11 @@ OpenFolder::~OpenFolder() {
 
 Found find_dos_name(const Folder& folder, const char* name, const SystemIo& io) {
     Found found;
+    found.name.text[0] = '\0';
     // A folder that cannot be listed may still open the name as asked.
     const bool listed = io.find_names(io.context, folder, name, &found.matches) == 0;
     if (!listed || found.matches.count == 0 || found.matches.holds(name)) {
-        std::snprintf(found.name.text, sizeof found.name.text, "%s", name);
+        copy_name(found.name, name);
     } else if (found.matches.count == 1) {
         found.name = found.matches.names[0];
     }

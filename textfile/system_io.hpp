@@ -21,9 +21,10 @@ struct FileIdentity {
 /// The longest path the program opens or names, folder and file together.
 inline constexpr std::size_t path_capacity = 4096;
 
-/// One name in a folder, as the folder holds it.
+/// One name in a folder, as the folder holds it. Left unset until filled:
+/// a run holds several, and clearing them would cost more than finding them.
 struct FileName {
-    char text[256] = {};
+    char text[256];
 };
 
 /// Whether two names are the same to DOS, which never told case apart:
@@ -49,7 +50,7 @@ struct NameMatches {
     static constexpr std::size_t capacity = 8;
 
     std::size_t count = 0;
-    std::array<FileName, capacity> names{};
+    std::array<FileName, capacity> names;  ///< the first `kept()` are set
 
     std::size_t kept() const { return count < capacity ? count : capacity; }
 
