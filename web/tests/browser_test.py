@@ -1,28 +1,35 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The page drinkconv.html in a real browser: headless Chromium, driven
-through chromium-driver, loads the built page from file:// with the
-browser's file-access rules as they are, is given databases by its file
-choosers or by a drop, converts them, and the saved drinks.out is compared
-byte for byte with the command-line program's report of the same database.
+"""The page drinkconv.html in a real browser: headless Chromium through
+chromium-driver, or WebKit's MiniBrowser through WebKitWebDriver (under an
+X server such as xvfb-run's), loads the built page from file:// with the
+browser's file-access rules as they are, and from a web server on the
+loopback address. It is given databases by its file choosers or by a drop,
+converts them, and the saved drinks.out is compared byte for byte with the
+command-line program's report of the same database.
 
-    browser_test.py --page build-web/drinkconv.html --drinkconv build/drinkconv \
-                    --make-database build/bench/make_database [--screenshot FILE]
+    browser_test.py --engine chromium|webkit --page build-web/drinkconv.html \
+                    --drinkconv build/drinkconv --make-database build/bench/make_database \
+                    [--screenshot FILE]
 
 Every wait on the browser is bounded, and so is every run of the native
-program, in time and in the size of what it writes.
+program and of the web server, in time and in the size of what it writes.
 """
 
 import argparse
+import ctypes
 import os
 import pathlib
+import re
 import resource
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import warnings
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -32,6 +39,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.webkitgtk.options import Options as WebKitGTKOptions
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = SOURCE / "examples"
@@ -43,7 +51,10 @@ NATIVE_FILE_LIMIT = 1 << 30  # bytes any file it writes may reach
 LARGE_DATABASE = 4 * 1024 * 1024
 
 
-def start_browser(downloads, profile):
+MINIBROWSER_GLOB = "/usr/lib/*/webkit2gtk-4.*/MiniBrowser"
+
+
+def start_chromium(downloads, profile):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -54,13 +65,73 @@ def start_browser(downloads, profile):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    # Every command to the driver, and so every step of a test, is bounded.
-    RemoteConnection.set_timeout(WAIT_SECONDS)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.set_page_load_timeout(WAIT_SECONDS)
-    driver.set_script_timeout(WAIT_SECONDS)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
+
+
+def start_webkit(downloads, profile):
+    browsers = sorted(pathlib.Path("/").glob(MINIBROWSER_GLOB.lstrip("/")))
+    if not browsers:
+        sys.exit(f"no MiniBrowser at {MINIBROWSER_GLOB} (Debian: apt-get install webkit2gtk-driver)")
+    # MiniBrowser saves a download into the user's download folder, and
+    # keeps its caches and data under the user's own folders: all of them
+    # go into the test's scratch directory.
+    for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        os.environ[variable] = os.path.join(profile, variable.lower())
+        os.makedirs(os.environ[variable])
+    pathlib.Path(os.environ["XDG_CONFIG_HOME"], "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+    options = WebKitGTKOptions()
+    options.binary_location = str(browsers[-1])
+    options.add_argument("--automation")
+    # Selenium 4.8 starts this driver from its path alone.
+    return webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+
+
+def start_browser(engine, downloads, profile):
+    # Every command to the driver, and so every step of a test, is bounded.
+    RemoteConnection.set_timeout(WAIT_SECONDS)
+    driver = (start_chromium if engine == "chromium" else start_webkit)(downloads, profile)
+    driver.set_page_load_timeout(WAIT_SECONDS)
+    driver.set_script_timeout(WAIT_SECONDS)
+    return driver
+
+
+def end_with_this_process():
+    """Run in a child before it starts: the child is killed when the test
+    runner ends, however it ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 9)
+
+
+class WebServer:
+    """Python's own static file server on a free port of the loopback
+    address, serving one directory; every request it gets is in its log."""
+
+    def __init__(self, directory, log_path):
+        self.log_path = log_path
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen(
+            [sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", directory],
+            stdout=subprocess.PIPE, stderr=self.log, preexec_fn=end_with_this_process)
+        ready, _, _ = select.select([self.process.stdout], [], [], WAIT_SECONDS)
+        line = self.process.stdout.readline().decode() if ready else ""
+        port = re.search(r" port (\d+) ", line)
+        if not port:
+            self.stop()
+            sys.exit(f"the web server did not start: {line!r}")
+        self.url = f"http://127.0.0.1:{port.group(1)}/"
+
+    def requests(self):
+        """The request lines the server has logged so far."""
+        self.log.flush()
+        return re.findall(r'"([A-Z]+ \S+) HTTP/[0-9.]+"', pathlib.Path(self.log_path).read_text())
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait(timeout=WAIT_SECONDS)
+        self.process.stdout.close()
+        self.log.close()
 
 
 def limit_file_size():
@@ -89,34 +160,92 @@ def decoded(report, code_page):
     return "".join(character(byte) for byte in report).replace("\r\n", "\n")
 
 
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="drinkconv-browser-")
-        cls.downloads = os.path.join(cls.scratch, "downloads")
-        os.mkdir(cls.downloads)
-        cls.driver = start_browser(cls.downloads, os.path.join(cls.scratch, "profile"))
-        cls.page_url = pathlib.Path(ARGUMENTS.page).resolve().as_uri()
+SESSION = None
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+class Session:
+    """One browser for the whole run, a scratch directory its downloads go
+    to, and a web server serving a copy of the page."""
+
+    def __init__(self):
+        self.scratch = tempfile.mkdtemp(prefix="drinkconv-browser-")
+        self.downloads = os.path.join(self.scratch, "downloads")
+        os.mkdir(self.downloads)
+        served = os.path.join(self.scratch, "served")
+        os.mkdir(served)
+        shutil.copy(ARGUMENTS.page, os.path.join(served, "drinkconv.html"))
+        self.file_url = pathlib.Path(ARGUMENTS.page).resolve().as_uri()
+        self.server = WebServer(served, os.path.join(self.scratch, "server.log"))
+        self.served_url = self.server.url + "drinkconv.html"
+        try:
+            self.driver = start_browser(ARGUMENTS.engine, self.downloads, os.path.join(self.scratch, "profile"))
+        except BaseException:
+            self.server.stop()
+            raise
+
+    def end(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.server.stop()
+            shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def setUpModule():
+    global SESSION
+    SESSION = Session()
+
+
+def tearDownModule():
+    SESSION.end()
+
+
+# Installed into the page once it has loaded: WebKit's driver has no
+# browser log, so the page's uncaught faults and any request its policy
+# refused are collected here in every engine.
+COLLECT_FAULTS = """
+window.faultsSeen = [];
+window.addEventListener('error', event => window.faultsSeen.push('error: ' + event.message));
+window.addEventListener('unhandledrejection', event => window.faultsSeen.push('rejection: ' + event.reason));
+document.addEventListener('securitypolicyviolation',
+                          event => window.faultsSeen.push('refused: ' + event.blockedURI));
+"""
+
+
+class PageTestCase(unittest.TestCase):
+    """The page from file://, fresh for every test."""
+
+    def page_url(self):
+        return SESSION.file_url
 
     def setUp(self):
+        self.driver = SESSION.driver
+        self.downloads = SESSION.downloads
         self.driver.set_window_size(1000, 1100)
-        self.driver.get(self.page_url)
-        self.work = tempfile.mkdtemp(dir=self.scratch)
+        self.open_page()
+        self.work = tempfile.mkdtemp(dir=SESSION.scratch)
         for name in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, name))
 
     def tearDown(self):
-        # The page's own faults, and any request its policy refused, show
-        # in the browser's log.
-        errors = [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
+        self.assertEqual(self.driver.execute_script("return window.faultsSeen"), [])
+        # Chromium's log has the worker's faults too, and what happened
+        # before the collector was in place.
+        if ARGUMENTS.engine == "chromium":
+            errors = [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+            self.assertEqual(errors, [])
 
     # What the tests do to the page.
+
+    def only_in_chromium(self, reason):
+        """For what WebKit's driver cannot do; the reason says what is
+        checked in its place, if anything."""
+        if ARGUMENTS.engine != "chromium":
+            self.skipTest(reason)
+
+    def open_page(self):
+        self.driver.get(self.page_url())
+        self.driver.execute_script(COLLECT_FAULTS)
 
     def element(self, id):
         return self.driver.find_element(By.ID, id)
@@ -163,29 +292,33 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda: self.element("drinks1").is_enabled() and self.text_of("status") != "Converting…",
                       "the run to end")
 
-    def saved_report(self):
-        """Saves drinks.out through the page's link, as a user would, and
-        gives the bytes that arrived."""
+    def saved_report(self, length):
+        """Saves drinks.out through the page's button, as a user would, and
+        gives the bytes that arrived, once `length` of them have."""
         save = self.element("save")
         self.assertTrue(save.is_displayed())
-        self.assertEqual(save.get_attribute("download"), "drinks.out")
         save.click()
+        # Chromium saves into a file of another name and renames it once it
+        # is whole; WebKit writes the file in place, so its length tells.
         path = pathlib.Path(self.downloads, "drinks.out")
-        self.wait_for(lambda: path.exists() and not any(name.endswith(".crdownload")
-                                                        for name in os.listdir(self.downloads)),
-                      "drinks.out to be saved")
+        self.wait_for(lambda: os.listdir(self.downloads) == ["drinks.out"] and path.stat().st_size >= length,
+                      f"drinks.out to be saved, {length} bytes")
         return path.read_bytes()
 
     def assert_converts_like_the_program(self, directory, name1="drinks1.dat", name2="drinks2.dat"):
         native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
         report, stdout, messages, status = run_native(native_directory)
         self.assertEqual(status, 0, messages)
-        self.assertEqual(self.saved_report(), report)
+        self.assertEqual(self.saved_report(len(report)), report)
         self.assertEqual(self.text_of("console"), stdout.decode("ascii").replace("\r\n", "\n"))
         self.assertEqual(self.text_of("messages"), "\n".join(messages))
         return report
 
-    # The cases.
+
+
+class ConversionCases:
+    """Databases converted as the program converts them: the page from
+    file:// and from a web server, in each engine."""
 
     def test_sample_converts_to_the_expected_report(self):
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
@@ -196,43 +329,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.text_of("messages"), "")
         expected = (EXAMPLES / "expected.out").read_bytes()
         self.assertEqual(self.text_of("report"), decoded(expected, "cp437"))
-        if ARGUMENTS.screenshot:
+        if ARGUMENTS.screenshot and self.page_url() == SESSION.file_url:
             self.driver.save_screenshot(ARGUMENTS.screenshot)
-        self.assertEqual(self.saved_report(), expected)
-
-    def test_dropped_files_are_told_apart_by_name_in_any_case(self):
-        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes(),
-                                  "DRINKS1.DAT", "Drinks2.Dat")
-        stray = directory / "notes.txt"
-        stray.write_bytes(b"not a database\r\n")
-        # The second file first: the page must go by name, not by order.
-        self.drop(directory / "Drinks2.Dat", stray, directory / "DRINKS1.DAT")
-        self.assertIn("notes.txt", self.text_of("hint"))
-        self.convert()
-        self.assertEqual(self.saved_report(), (EXAMPLES / "expected.out").read_bytes())
-
-    def test_one_file_alone_gets_the_programs_message_and_no_report(self):
-        for given, missing in (("drinks1", "drinks2"), ("drinks2", "drinks1")):
-            with self.subTest(given=given):
-                self.driver.get(self.page_url)
-                self.choose(given, EXAMPLES / f"{given}.dat")
-                expected = f"drinkconv: {missing}.dat: No such file or directory"
-                self.wait_for(lambda: self.text_of("messages") == expected, f"the message {expected!r}")
-                self.assertFalse(self.element("convert").is_enabled())
-                self.assertFalse(self.element("save").is_displayed())
-                self.assertIsNone(self.element("save").get_attribute("href"))
-                self.assertEqual(self.text_of("report"), "")
-
-    def test_a_file_the_browser_cannot_read_gets_the_programs_message(self):
-        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
-        self.choose("drinks1", directory / "drinks1.dat")
-        # Chosen, then gone before the run: the browser refuses to read it.
-        (directory / "drinks1.dat").unlink()
-        self.choose("drinks2", directory / "drinks2.dat")
-        self.convert()
-        self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
-        self.assertFalse(self.element("save").is_displayed())
-        self.assertEqual(self.text_of("report"), "")
+        self.assertEqual(self.saved_report(len(expected)), expected)
 
     def test_warnings_are_the_programs_own(self):
         cases = (
@@ -243,7 +342,7 @@ class PageTest(unittest.TestCase):
         )
         for drinks1, drinks2, warnings in cases:
             with self.subTest(drinks1=drinks1):
-                self.driver.get(self.page_url)
+                self.open_page()
                 directory = self.database(drinks1, drinks2)
                 self.choose("drinks1", directory / "drinks1.dat")
                 self.choose("drinks2", directory / "drinks2.dat")
@@ -293,7 +392,62 @@ class PageTest(unittest.TestCase):
         # Only the beginning is shown; the saved file is whole.
         self.assertTrue(self.element("report-note").is_displayed())
 
+
+
+class ConvertsFromDisk(ConversionCases, PageTestCase):
+    pass
+
+
+class ConvertsFromServer(ConversionCases, PageTestCase):
+    def page_url(self):
+        return SESSION.served_url
+
+    def tearDown(self):
+        super().tearDown()
+        # The page itself, and nothing else, ever.
+        self.assertEqual(set(SESSION.server.requests()), {"GET /drinkconv.html"})
+
+
+class PageBehaviour(PageTestCase):
+    """What a user does with the page besides converting, from file://."""
+
+    def test_dropped_files_are_told_apart_by_name_in_any_case(self):
+        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes(),
+                                  "DRINKS1.DAT", "Drinks2.Dat")
+        stray = directory / "notes.txt"
+        stray.write_bytes(b"not a database\r\n")
+        # The second file first: the page must go by name, not by order.
+        self.drop(directory / "Drinks2.Dat", stray, directory / "DRINKS1.DAT")
+        self.assertIn("notes.txt", self.text_of("hint"))
+        self.convert()
+        expected = (EXAMPLES / "expected.out").read_bytes()
+        self.assertEqual(self.saved_report(len(expected)), expected)
+
+    def test_one_file_alone_gets_the_programs_message_and_no_report(self):
+        for given, missing in (("drinks1", "drinks2"), ("drinks2", "drinks1")):
+            with self.subTest(given=given):
+                self.open_page()
+                self.choose(given, EXAMPLES / f"{given}.dat")
+                expected = f"drinkconv: {missing}.dat: No such file or directory"
+                self.wait_for(lambda: self.text_of("messages") == expected, f"the message {expected!r}")
+                self.assertFalse(self.element("convert").is_enabled())
+                self.assertFalse(self.element("save").is_displayed())
+                self.assertIsNone(self.element("save").get_attribute("href"))
+                self.assertEqual(self.text_of("report"), "")
+
+    def test_a_file_the_browser_cannot_read_gets_the_programs_message(self):
+        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
+        self.choose("drinks1", directory / "drinks1.dat")
+        # Chosen, then gone before the run: the browser refuses to read it.
+        (directory / "drinks1.dat").unlink()
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
+        self.assertFalse(self.element("save").is_displayed())
+        self.assertEqual(self.text_of("report"), "")
+
     def test_fits_a_phone_sized_window_without_scrolling_sideways(self):
+        self.only_in_chromium("MiniBrowser's window cannot be made narrower than its toolbar")
         # 320 CSS pixels is also what a 1280-pixel window shows at 400 % zoom.
         self.driver.set_window_size(320, 640)
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
@@ -323,7 +477,11 @@ class PageTest(unittest.TestCase):
 
 def main():
     global ARGUMENTS
+    # Selenium 4.8 starts the WebKit driver in a way it has itself
+    # deprecated; nothing the tests can change.
+    warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"selenium\.")
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--engine", choices=("chromium", "webkit"), default="chromium")
     parser.add_argument("--page", required=True)
     parser.add_argument("--drinkconv", required=True)
     parser.add_argument("--make-database", required=True)
