@@ -160,6 +160,13 @@ def decoded(report, code_page):
     return "".join(character(byte) for byte in report).replace("\r\n", "\n")
 
 
+def shown_console(stdout):
+    """What the page is to show of the program's standard output: CR LF as
+    a line break, and without the empty line it begins with."""
+    text = stdout.decode("ascii").replace("\r\n", "\n")
+    return text[1:] if text.startswith("\n") else text
+
+
 SESSION = None
 
 
@@ -211,6 +218,29 @@ document.addEventListener('securitypolicyviolation',
                           event => window.faultsSeen.push('refused: ' + event.blockedURI));
 """
 
+# Also installed after loading: every run the page hands its worker is
+# counted, and while window.heldRuns is an array a run is kept there
+# instead of reaching the worker, so that a test can act on the page in
+# the middle of a run as long as it needs.
+WATCH_RUNS = """
+window.runsPosted = 0;
+window.heldRuns = null;
+const post = Worker.prototype.postMessage;
+Worker.prototype.postMessage = function (...run) {
+  window.runsPosted += 1;
+  if (window.heldRuns) {
+    window.heldRuns.push([this, run]);
+  } else {
+    post.apply(this, run);
+  }
+};
+window.releaseRuns = () => {
+  const held = window.heldRuns;
+  window.heldRuns = null;
+  for (const [worker, run] of held) post.apply(worker, run);
+};
+"""
+
 
 class PageTestCase(unittest.TestCase):
     """The page from file://, fresh for every test."""
@@ -224,8 +254,7 @@ class PageTestCase(unittest.TestCase):
         self.driver.set_window_size(1000, 1100)
         self.open_page()
         self.work = tempfile.mkdtemp(dir=SESSION.scratch)
-        for name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, name))
+        self.clear_downloads()
 
     def tearDown(self):
         self.assertEqual(self.driver.execute_script("return window.faultsSeen"), [])
@@ -245,7 +274,7 @@ class PageTestCase(unittest.TestCase):
 
     def open_page(self):
         self.driver.get(self.page_url())
-        self.driver.execute_script(COLLECT_FAULTS)
+        self.driver.execute_script(COLLECT_FAULTS + WATCH_RUNS)
 
     def element(self, id):
         return self.driver.find_element(By.ID, id)
@@ -284,13 +313,62 @@ class PageTestCase(unittest.TestCase):
             "document.body.dispatchEvent(new DragEvent('dragover', {bubbles: true, dataTransfer: transfer}));"
             "document.body.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));")
 
+    def state(self):
+        return self.driver.execute_script("return document.body.dataset.state")
+
+    def focused(self):
+        """The id of the element that has the focus, or its tag name."""
+        return self.driver.execute_script(
+            "const focused = document.activeElement; return focused.id || focused.tagName.toLowerCase()")
+
+    def shown(self, id):
+        return self.element(id).is_displayed()
+
+    def runs_posted(self):
+        return self.driver.execute_script("return window.runsPosted")
+
+    def hold_runs(self):
+        self.driver.execute_script("window.heldRuns = []")
+
+    def start_held_run(self):
+        """Presses Convert and waits until the run is held on its way to the
+        worker: the page is running, and stays so until release_runs()."""
+        posted = self.runs_posted()
+        self.hold_runs()
+        self.element("convert").send_keys(Keys.SPACE)
+        self.wait_for(lambda: self.runs_posted() == posted + 1, "the run to be handed to the worker")
+        self.assertEqual(self.state(), "running")
+
+    def press_in(self, id, key):
+        """Gives the element the focus, as Tab would, and presses `key`."""
+        self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
+        self.assertEqual(self.focused(), id)
+        ActionChains(self.driver).send_keys(key).perform()
+
+    def release_runs(self):
+        self.driver.execute_script("window.releaseRuns()")
+
+    def number(self, value):
+        """`value` grouped as the page is to group it, in the browser's locale."""
+        return self.driver.execute_script("return new Intl.NumberFormat().format(arguments[0])", value)
+
+    def large_database(self):
+        directory = pathlib.Path(self.work, "generated")
+        directory.mkdir()
+        subprocess.run([ARGUMENTS.make_database, str(LARGE_DATABASE), str(directory)], check=True,
+                       timeout=NATIVE_SECONDS, preexec_fn=limit_file_size)
+        return directory
+
+    def clear_downloads(self):
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+
     def convert(self):
         """Presses Convert from the keyboard and waits for the run's end."""
         button = self.element("convert")
         self.wait_for(button.is_enabled, "Convert to be enabled")
         button.send_keys(Keys.SPACE)
-        self.wait_for(lambda: self.element("drinks1").is_enabled() and self.text_of("status") != "Converting…",
-                      "the run to end")
+        self.wait_for(lambda: self.state() != "running", "the run to end")
 
     def saved_report(self, length):
         """Saves drinks.out through the page's button, as a user would, and
@@ -309,10 +387,37 @@ class PageTestCase(unittest.TestCase):
         native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
         report, stdout, messages, status = run_native(native_directory)
         self.assertEqual(status, 0, messages)
+        # Before Save is pressed, which would take the focus anyway.
+        self.assertEqual(self.focused(), "save")
         self.assertEqual(self.saved_report(len(report)), report)
-        self.assertEqual(self.text_of("console"), stdout.decode("ascii").replace("\r\n", "\n"))
+        self.assertEqual(self.text_of("console"), shown_console(stdout))
         self.assertEqual(self.text_of("messages"), "\n".join(messages))
+        self.assert_summary_tells(stdout.count(b"."), len(report), messages)
         return report
+
+    def assert_summary_tells(self, drinks, size, warnings):
+        """The summary gives the number of drinks, the report's size, how
+        many warnings there are and how many records were not converted,
+        each number grouped in the reader's locale."""
+        summary = self.text_of("status")
+        self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "),
+                        summary)
+        self.assertIn(f"{self.number(size)} bytes", summary)
+        if size >= 1024 * 1024:
+            self.assertIn("\u00a0MiB (", summary)
+        if warnings:
+            self.assertIn(f"{self.number(len(warnings))} warning{'' if len(warnings) == 1 else 's'}, "
+                          "each on its line below.", summary)
+        else:
+            self.assertIn("No warnings.", summary)
+        left = [int(found.group(1)) for found in
+                (re.search(r"ended before drinks1\.dat: (\d+) records? not converted", warning) for warning in warnings)
+                if found]
+        for count in left:
+            self.assertIn(f"{self.number(count)} record{'' if count == 1 else 's'} of drinks1.dat "
+                          f"{'was' if count == 1 else 'were'} not converted.", summary)
+        if not left:
+            self.assertNotIn("not converted", summary)
 
 
 
@@ -325,20 +430,25 @@ class ConversionCases:
         self.assertFalse(self.element("convert").is_enabled())
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
-        self.assertEqual(self.text_of("console"), "\nDrink data converter" + "." * 24)
+        self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
         self.assertEqual(self.text_of("messages"), "")
         expected = (EXAMPLES / "expected.out").read_bytes()
         self.assertEqual(self.text_of("report"), decoded(expected, "cp437"))
         if ARGUMENTS.screenshot and self.page_url() == SESSION.file_url:
             self.driver.save_screenshot(ARGUMENTS.screenshot)
+        self.assertEqual(self.focused(), "save")
+        self.assertEqual(self.text_of("status"),
+                         f"Converted 24 drinks: drinks.out holds 4.4\u00a0KiB ({self.number(4507)} bytes). No warnings.")
         self.assertEqual(self.saved_report(len(expected)), expected)
 
-    def test_warnings_are_the_programs_own(self):
+    def test_warnings_are_the_programs_own_and_the_summary_counts_them(self):
         cases = (
             # drinks2 runs out after one line: record 2 has no line, record 3 is left.
             (b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n", 2),
             # drinks1 ends inside the codes of its only record.
             (b"Margarita 21 13", b"Shake well.\r\n", 1),
+            # 1,234 records and one line: 1,232 of them left over, a number to group.
+            (b"A 21 13  3451234 x\r\n" * 1234, b"Shake well.\r\n", 2),
         )
         for drinks1, drinks2, warnings in cases:
             with self.subTest(drinks1=drinks1):
@@ -348,8 +458,8 @@ class ConversionCases:
                 self.choose("drinks2", directory / "drinks2.dat")
                 self.convert()
                 self.assertEqual(len(self.text_of("messages").splitlines()), warnings)
-                for name in os.listdir(self.downloads):
-                    os.remove(os.path.join(self.downloads, name))
+                self.assertEqual(self.state(), "warned")
+                self.clear_downloads()
                 self.assert_converts_like_the_program(directory)
 
     def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
@@ -369,18 +479,15 @@ class ConversionCases:
                 self.assertEqual(self.text_of("report"), decoded(report, code_page))
 
     def test_a_database_of_a_few_megabytes_converts_like_the_program(self):
-        generated = self.work + "/generated"
-        os.mkdir(generated)
-        subprocess.run([ARGUMENTS.make_database, str(LARGE_DATABASE), generated], check=True, timeout=NATIVE_SECONDS,
-                       preexec_fn=limit_file_size)
-        directory = pathlib.Path(generated)
+        directory = self.large_database()
         self.choose("drinks1", directory / "drinks1.dat")
         self.choose("drinks2", directory / "drinks2.dat")
         # Every state the progress bar passes through is noted as it happens.
         self.driver.execute_script(
             "window.progressSeen = [];"
             "const bar = document.getElementById('progress');"
-            "new MutationObserver(() => { if (!bar.hidden) window.progressSeen.push(bar.value); })"
+            "const box = document.getElementById('progress-box');"
+            "new MutationObserver(() => { if (!box.hidden) window.progressSeen.push(bar.value); })"
             "  .observe(bar, {attributes: true});")
         self.convert()
         seen = self.driver.execute_script("return window.progressSeen")
@@ -391,6 +498,15 @@ class ConversionCases:
         self.assertGreater(len(report), LARGE_DATABASE)
         # Only the beginning is shown; the saved file is whole.
         self.assertTrue(self.element("report-note").is_displayed())
+        # The console has tens of thousands of dots, wrapped in a box that
+        # scrolls down, never sideways: it is at its end after the run, and
+        # the keyboard takes it back.
+        self.assertEqual(self.driver.execute_script(
+            "const view = document.getElementById('console');"
+            "return [view.scrollWidth === view.clientWidth, view.scrollTop > 0]"), [True, True])
+        self.press_in("console", Keys.HOME)
+        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('console').scrollTop") == 0,
+                      "the console to scroll back to its start")
 
 
 
@@ -411,52 +527,160 @@ class ConvertsFromServer(ConversionCases, PageTestCase):
 class PageBehaviour(PageTestCase):
     """What a user does with the page besides converting, from file://."""
 
-    def test_dropped_files_are_told_apart_by_name_in_any_case(self):
-        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes(),
-                                  "DRINKS1.DAT", "Drinks2.Dat")
-        stray = directory / "notes.txt"
-        stray.write_bytes(b"not a database\r\n")
-        # The second file first: the page must go by name, not by order.
-        self.drop(directory / "Drinks2.Dat", stray, directory / "DRINKS1.DAT")
-        self.assertIn("notes.txt", self.text_of("hint"))
+    def expected_report(self):
+        return (EXAMPLES / "expected.out").read_bytes()
+
+    def assert_converts_the_sample(self):
         self.convert()
-        expected = (EXAMPLES / "expected.out").read_bytes()
+        self.assertEqual(self.text_of("messages"), "")
+        self.clear_downloads()
+        expected = self.expected_report()
         self.assertEqual(self.saved_report(len(expected)), expected)
 
-    def test_one_file_alone_gets_the_programs_message_and_no_report(self):
-        for given, missing in (("drinks1", "drinks2"), ("drinks2", "drinks1")):
-            with self.subTest(given=given):
+    def test_choosing_one_file_then_the_other_runs_nothing_until_convert(self):
+        for first, second in (("drinks1", "drinks2"), ("drinks2", "drinks1")):
+            with self.subTest(first=first):
                 self.open_page()
-                self.choose(given, EXAMPLES / f"{given}.dat")
-                expected = f"drinkconv: {missing}.dat: No such file or directory"
-                self.wait_for(lambda: self.text_of("messages") == expected, f"the message {expected!r}")
+                self.choose(first, EXAMPLES / f"{first}.dat")
+                # A neutral line says what is still wanted; nothing has run.
+                self.assertEqual(self.text_of("hint"), f"Now choose {second}.dat.")
+                self.assertEqual(self.state(), "idle")
                 self.assertFalse(self.element("convert").is_enabled())
-                self.assertFalse(self.element("save").is_displayed())
-                self.assertIsNone(self.element("save").get_attribute("href"))
-                self.assertEqual(self.text_of("report"), "")
+                self.assertTrue(self.element(second).is_enabled())
+                self.choose(second, EXAMPLES / f"{second}.dat")
+                self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+                self.assert_converts_the_sample()
+                self.assertEqual(self.text_of("status")[:len("Converted 24 drinks")], "Converted 24 drinks")
+                # A page that had run on the first file alone has handed
+                # its worker two runs by now.
+                self.assertEqual(self.runs_posted(), 1)
 
-    def test_a_file_the_browser_cannot_read_gets_the_programs_message(self):
+    def test_choices_and_drops_made_during_a_run_are_kept_for_the_next(self):
+        # A first run on a pair that does not line up, held mid-way.
+        directory = self.database(b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\n", b"Shake well.\r\n")
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.start_held_run()
+        self.assertEqual(self.focused(), "cancel")
+        # The sample, one file chosen and one dropped under a copy's name.
+        self.assertTrue(self.element("drinks1").is_enabled())
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        copies = self.database(b"", (EXAMPLES / "drinks2.dat").read_bytes(), "unused", "drinks2 (1).dat")
+        self.drop(copies / "drinks2 (1).dat")
+        self.assertEqual(self.text_of("hint"), "Your new choice is kept: press Convert once this run is over.")
+        self.assertFalse(self.element("convert").is_enabled())
+        self.release_runs()
+        self.wait_for(lambda: self.state() == "warned", "the first run to end with its warnings")
+        self.assertTrue(self.text_of("status").startswith("Converted 2 drinks: "), self.text_of("status"))
+        self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+        self.assertEqual(self.driver.execute_script(
+            "return ['drinks1', 'drinks2'].map(id => document.getElementById(id).files[0].name)"),
+            ["drinks1.dat", "drinks2 (1).dat"])
+        self.assert_converts_the_sample()
+
+    def test_dropped_files_are_taken_by_name_with_the_decorations_of_copies(self):
+        for name1, name2 in (("drinks1.dat", "drinks2.dat"), ("DRINKS1.DAT", "Drinks2.Dat"),
+                             ("drinks1 (1).dat", "drinks2 (12).dat"), ("Copy of DRINKS1.DAT", "copy of drinks2.dat"),
+                             ("drinks1-2.dat", "Drinks2-10.DAT"), ("drinks1 - Copy.dat", "drinks2_3.dat")):
+            with self.subTest(names=(name1, name2)):
+                self.open_page()
+                directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(),
+                                          (EXAMPLES / "drinks2.dat").read_bytes(), name1, name2)
+                # The second file first: the page must go by name, not by order.
+                self.drop(directory / name2, directory / name1)
+                self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+                # The program opens drinks1.dat and drinks2.dat, and would
+                # say so if either were missing.
+                self.assert_converts_the_sample()
+
+    def test_a_drop_that_cannot_be_taken_says_why(self):
+        cases = (
+            (("notes.txt",), "Not taken: notes.txt (the page takes drinks1.dat and drinks2.dat, or copies of them)."),
+            (("drinks12.dat", "drinks3.dat"), "Not taken: drinks12.dat (the page takes drinks1.dat and drinks2.dat, "
+                                              "or copies of them); drinks3.dat (the page takes drinks1.dat and "
+                                              "drinks2.dat, or copies of them)."),
+            (("drinks1.dat", "drinks1 (1).dat"),
+             "Not taken: drinks1 (1).dat (drinks1.dat was dropped as drinks1.dat too). Now choose drinks2.dat."),
+        )
+        for names, hint in cases:
+            with self.subTest(names=names):
+                self.open_page()
+                directory = pathlib.Path(tempfile.mkdtemp(dir=self.work))
+                for name in names:
+                    (directory / name).write_bytes(b"x\r\n")
+                self.drop(*(directory / name for name in names))
+                self.assertEqual(self.text_of("hint"), hint)
+                self.assertEqual(self.state(), "idle")
+
+    def test_cancel_stops_the_run_and_offers_no_report(self):
+        directory = self.large_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.start_held_run()
+        self.assertTrue(self.shown("progress"))
+        cancel = self.element("cancel")
+        self.assertEqual(self.focused(), "cancel")
+        cancel.send_keys(Keys.SPACE)
+        self.assertEqual(self.state(), "stopped")
+        self.assertEqual(self.text_of("status"), "Stopped: no report was made. Press Convert to start again.")
+        self.assertEqual(self.focused(), "status")
+        for id in ("save", "cancel", "report", "progress"):
+            self.assertFalse(self.shown(id), id)
+        # The stopped run's worker is gone: handing it the run now does
+        # nothing, and a fresh worker takes the next run.
+        self.release_runs()
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.assert_converts_the_sample()
+        self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
+
+    def test_a_file_the_browser_cannot_read_says_to_choose_it_again(self):
         directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
         self.choose("drinks1", directory / "drinks1.dat")
         # Chosen, then gone before the run: the browser refuses to read it.
         (directory / "drinks1.dat").unlink()
         self.choose("drinks2", directory / "drinks2.dat")
         self.convert()
+        self.assertEqual(self.state(), "failed")
         self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
-        self.assertFalse(self.element("save").is_displayed())
+        self.assertEqual(self.text_of("status"), "drinks1.dat could not be read (Permission denied): choose it again.")
+        self.assertEqual(self.focused(), "status")
+        self.assertFalse(self.shown("save"))
+        self.assertFalse(self.shown("report"))
         self.assertEqual(self.text_of("report"), "")
 
-    def test_fits_a_phone_sized_window_without_scrolling_sideways(self):
+    def test_fits_a_phone_sized_window_without_scrolling_sideways_or_breaking_words(self):
         self.only_in_chromium("MiniBrowser's window cannot be made narrower than its toolbar")
         # 320 CSS pixels is also what a 1280-pixel window shows at 400 % zoom.
         self.driver.set_window_size(320, 640)
+        overflow = ("return [window.innerWidth,"
+                    " document.documentElement.scrollWidth - document.documentElement.clientWidth]")
+        self.assertEqual(self.driver.execute_script(overflow)[1], 0)
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
-        width, overflow = self.driver.execute_script(
-            "return [window.innerWidth, document.documentElement.scrollWidth - document.documentElement.clientWidth]")
+        width, sideways = self.driver.execute_script(overflow)
         self.assertLessEqual(width, 320)
-        self.assertEqual(overflow, 0)
+        self.assertEqual(sideways, 0)
+        # Each word of the banner is on one line: the dots after it wrap
+        # instead.
+        lines_per_word = self.driver.execute_script(
+            "const text = document.getElementById('console').firstChild;"
+            "const words = [];"
+            "for (const found of text.data.matchAll(/\\w+/g)) {"
+            "  const range = document.createRange();"
+            "  range.setStart(text, found.index); range.setEnd(text, found.index + found[0].length);"
+            "  words.push([found[0], new Set(Array.from(range.getClientRects(), rect => rect.top)).size]);"
+            "}"
+            "return words;")
+        self.assertEqual(lines_per_word, [["Drink", 1], ["data", 1], ["converter", 1]])
+        self.assertGreater(self.driver.execute_script(
+            "return document.getElementById('console').getClientRects()[0].height"), 40, "the dots did not wrap")
+        if ARGUMENTS.screenshot:
+            phone = pathlib.Path(ARGUMENTS.screenshot)
+            self.driver.set_window_size(390, 1100)
+            self.driver.execute_script("window.scrollTo(0, 0)")
+            self.driver.save_screenshot(str(phone.with_name(phone.stem + "-phone" + phone.suffix)))
 
     def test_controls_are_labelled_and_reached_by_the_keyboard_in_order(self):
         labels = self.driver.execute_script(
@@ -468,11 +692,14 @@ class PageBehaviour(PageTestCase):
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
         reached = []
-        for _ in range(4):
+        for _ in range(6):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
-            reached.append(self.driver.switch_to.active_element.get_attribute("id"))
-        self.assertEqual(reached, ["drinks2", "convert", "save", "codepage"])
-        ActionChains(self.driver).send_keys(Keys.SHIFT + Keys.TAB).perform()
+            reached.append(self.focused())
+        self.assertEqual(reached, ["drinks2", "convert", "save", "console", "codepage", "report"])
+        # The report is taller than its box, and the keyboard scrolls it.
+        self.press_in("report", Keys.END)
+        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,
+                      "the report to scroll")
 
 
 def main():
