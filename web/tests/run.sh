@@ -5,7 +5,7 @@
 # in WebKit's MiniBrowser under xvfb-run, from file:// and from a web server
 # on the loopback address. Needs emscripten, node-acorn, chromium,
 # chromium-driver, python3-selenium, webkit2gtk-driver, xvfb and xauth
-# (.ci/run installs them). ENGINES="chromium" (or "webkit") runs one engine
+# (.ci/run installs them), and npm for axe-core. ENGINES="chromium" (or "webkit") runs one engine
 # only. Arguments go to the test runner, e.g. -k sample. Ends with each
 # runner's summary; fails if any test fails in either engine.
 set -euo pipefail
@@ -18,7 +18,10 @@ cmake --build --preset web -j "$jobs"
 cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_WERROR=ON -DDRINKCONV_TESTS=OFF >/dev/null
 cmake --build "$tools" -j "$jobs" --target drinkconv make_database
 
-common=(--page build-web/drinkconv.html --drinkconv "$tools/drinkconv" --make-database "$tools/bench/make_database")
+# axe-core, at the version web/tests/package-lock.json pins.
+npm ci --prefix web/tests --no-audit --no-fund --loglevel=error >/dev/null
+
+common=(--axe web/tests/node_modules/axe-core/axe.min.js --page build-web/drinkconv.html --drinkconv "$tools/drinkconv" --make-database "$tools/bench/make_database")
 status=0
 for engine in ${ENGINES:-chromium webkit}; do
   echo "== the browser tests in $engine"
