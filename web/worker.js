@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The worker half of the page, put in front of the compiled program. It
-// takes the chosen files from the page, writes them into the in-memory file
+// takes the bytes of the chosen files from the page, writes them into the in-memory file
 // system under the names the program opens, runs the program and hands back
 // its console output, messages, exit status and drinks.out, untouched.
 
@@ -53,22 +53,22 @@ function drinkconvClear() {
   });
 }
 
-// A file that was chosen but cannot be read (moved away since, or refused
-// by the browser) is there but unreadable, and the program says so.
+// The page reads the chosen files itself and hands over their bytes: a
+// worker started from a Blob on a page opened from disk may not be allowed
+// to read them. A file the page could not read (moved away since, or
+// refused by the browser) comes without bytes; it is there but unreadable,
+// and the program says so.
 function drinkconvPlace(name, file) {
   if (!file) {
     return;
   }
-  var bytes;
-  try {
-    bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
-  } catch (error) {
+  if (!file.bytes) {
     FS.writeFile(name, new Uint8Array(0));
     FS.chmod(name, 0);
     return;
   }
   // The file system keeps the array itself instead of a copy.
-  FS.writeFile(name, bytes, {canOwn: true});
+  FS.writeFile(name, new Uint8Array(file.bytes), {canOwn: true});
 }
 
 function drinkconvRun(request) {

@@ -1,28 +1,35 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The page drinkconv.html in a real browser: headless Chromium, driven
-through chromium-driver, loads the built page from file:// with the
-browser's file-access rules as they are, is given databases by its file
-choosers or by a drop, converts them, and the saved drinks.out is compared
-byte for byte with the command-line program's report of the same database.
+"""The page drinkconv.html in a real browser: headless Chromium through
+chromium-driver, or WebKit's MiniBrowser through WebKitWebDriver (under an
+X server such as xvfb-run's), loads the built page from file:// with the
+browser's file-access rules as they are, and from a web server on the
+loopback address. It is given databases by its file choosers or by a drop,
+converts them, and the saved drinks.out is compared byte for byte with the
+command-line program's report of the same database.
 
-    browser_test.py --page build-web/drinkconv.html --drinkconv build/drinkconv \
-                    --make-database build/bench/make_database [--screenshot FILE]
+    browser_test.py --engine chromium|webkit --page build-web/drinkconv.html \
+                    --drinkconv build/drinkconv --make-database build/bench/make_database \
+                    [--screenshot FILE]
 
 Every wait on the browser is bounded, and so is every run of the native
-program, in time and in the size of what it writes.
+program and of the web server, in time and in the size of what it writes.
 """
 
 import argparse
+import ctypes
 import os
 import pathlib
+import re
 import resource
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import warnings
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -32,6 +39,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.webkitgtk.options import Options as WebKitGTKOptions
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = SOURCE / "examples"
@@ -43,7 +51,10 @@ NATIVE_FILE_LIMIT = 1 << 30  # bytes any file it writes may reach
 LARGE_DATABASE = 4 * 1024 * 1024
 
 
-def start_browser(downloads, profile):
+MINIBROWSER_GLOB = "/usr/lib/*/webkit2gtk-4.*/MiniBrowser"
+
+
+def start_chromium(downloads, profile):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -54,13 +65,73 @@ def start_browser(downloads, profile):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    # Every command to the driver, and so every step of a test, is bounded.
-    RemoteConnection.set_timeout(WAIT_SECONDS)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.set_page_load_timeout(WAIT_SECONDS)
-    driver.set_script_timeout(WAIT_SECONDS)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
+
+
+def start_webkit(downloads, profile):
+    browsers = sorted(pathlib.Path("/").glob(MINIBROWSER_GLOB.lstrip("/")))
+    if not browsers:
+        sys.exit(f"no MiniBrowser at {MINIBROWSER_GLOB} (Debian: apt-get install webkit2gtk-driver)")
+    # MiniBrowser saves a download into the user's download folder, and
+    # keeps its caches and data under the user's own folders: all of them
+    # go into the test's scratch directory.
+    for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        os.environ[variable] = os.path.join(profile, variable.lower())
+        os.makedirs(os.environ[variable])
+    pathlib.Path(os.environ["XDG_CONFIG_HOME"], "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+    options = WebKitGTKOptions()
+    options.binary_location = str(browsers[-1])
+    options.add_argument("--automation")
+    # Selenium 4.8 starts this driver from its path alone.
+    return webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+
+
+def start_browser(engine, downloads, profile):
+    # Every command to the driver, and so every step of a test, is bounded.
+    RemoteConnection.set_timeout(WAIT_SECONDS)
+    driver = (start_chromium if engine == "chromium" else start_webkit)(downloads, profile)
+    driver.set_page_load_timeout(WAIT_SECONDS)
+    driver.set_script_timeout(WAIT_SECONDS)
+    return driver
+
+
+def end_with_this_process():
+    """Run in a child before it starts: the child is killed when the test
+    runner ends, however it ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 9)
+
+
+class WebServer:
+    """Python's own static file server on a free port of the loopback
+    address, serving one directory; every request it gets is in its log."""
+
+    def __init__(self, directory, log_path):
+        self.log_path = log_path
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen(
+            [sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", directory],
+            stdout=subprocess.PIPE, stderr=self.log, preexec_fn=end_with_this_process)
+        ready, _, _ = select.select([self.process.stdout], [], [], WAIT_SECONDS)
+        line = self.process.stdout.readline().decode() if ready else ""
+        port = re.search(r" port (\d+) ", line)
+        if not port:
+            self.stop()
+            sys.exit(f"the web server did not start: {line!r}")
+        self.url = f"http://127.0.0.1:{port.group(1)}/"
+
+    def requests(self):
+        """The request lines the server has logged so far."""
+        self.log.flush()
+        return re.findall(r'"([A-Z]+ \S+) HTTP/[0-9.]+"', pathlib.Path(self.log_path).read_text())
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait(timeout=WAIT_SECONDS)
+        self.process.stdout.close()
+        self.log.close()
 
 
 def limit_file_size():
@@ -89,34 +160,121 @@ def decoded(report, code_page):
     return "".join(character(byte) for byte in report).replace("\r\n", "\n")
 
 
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="drinkconv-browser-")
-        cls.downloads = os.path.join(cls.scratch, "downloads")
-        os.mkdir(cls.downloads)
-        cls.driver = start_browser(cls.downloads, os.path.join(cls.scratch, "profile"))
-        cls.page_url = pathlib.Path(ARGUMENTS.page).resolve().as_uri()
+def shown_console(stdout):
+    """What the page is to show of the program's standard output: CR LF as
+    a line break, and without the empty line it begins with."""
+    text = stdout.decode("ascii").replace("\r\n", "\n")
+    return text[1:] if text.startswith("\n") else text
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+SESSION = None
+
+
+class Session:
+    """One browser for the whole run, a scratch directory its downloads go
+    to, and a web server serving a copy of the page."""
+
+    def __init__(self):
+        self.scratch = tempfile.mkdtemp(prefix="drinkconv-browser-")
+        self.downloads = os.path.join(self.scratch, "downloads")
+        os.mkdir(self.downloads)
+        served = os.path.join(self.scratch, "served")
+        os.mkdir(served)
+        shutil.copy(ARGUMENTS.page, os.path.join(served, "drinkconv.html"))
+        self.file_url = pathlib.Path(ARGUMENTS.page).resolve().as_uri()
+        self.server = WebServer(served, os.path.join(self.scratch, "server.log"))
+        self.served_url = self.server.url + "drinkconv.html"
+        try:
+            self.driver = start_browser(ARGUMENTS.engine, self.downloads, os.path.join(self.scratch, "profile"))
+        except BaseException:
+            self.server.stop()
+            raise
+
+    def end(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.server.stop()
+            shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def setUpModule():
+    global SESSION
+    SESSION = Session()
+
+
+def tearDownModule():
+    SESSION.end()
+
+
+# Installed into the page once it has loaded: WebKit's driver has no
+# browser log, so the page's uncaught faults and any request its policy
+# refused are collected here in every engine.
+COLLECT_FAULTS = """
+window.faultsSeen = [];
+window.addEventListener('error', event => window.faultsSeen.push('error: ' + event.message));
+window.addEventListener('unhandledrejection', event => window.faultsSeen.push('rejection: ' + event.reason));
+document.addEventListener('securitypolicyviolation',
+                          event => window.faultsSeen.push('refused: ' + event.blockedURI));
+"""
+
+# Also installed after loading: every run the page hands its worker is
+# counted, and while window.heldRuns is an array a run is kept there
+# instead of reaching the worker, so that a test can act on the page in
+# the middle of a run as long as it needs.
+WATCH_RUNS = """
+window.runsPosted = 0;
+window.heldRuns = null;
+const post = Worker.prototype.postMessage;
+Worker.prototype.postMessage = function (...run) {
+  window.runsPosted += 1;
+  if (window.heldRuns) {
+    window.heldRuns.push([this, run]);
+  } else {
+    post.apply(this, run);
+  }
+};
+window.releaseRuns = () => {
+  const held = window.heldRuns;
+  window.heldRuns = null;
+  for (const [worker, run] of held) post.apply(worker, run);
+};
+"""
+
+
+class PageTestCase(unittest.TestCase):
+    """The page from file://, fresh for every test."""
+
+    def page_url(self):
+        return SESSION.file_url
 
     def setUp(self):
+        self.driver = SESSION.driver
+        self.downloads = SESSION.downloads
         self.driver.set_window_size(1000, 1100)
-        self.driver.get(self.page_url)
-        self.work = tempfile.mkdtemp(dir=self.scratch)
-        for name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, name))
+        self.open_page()
+        self.work = tempfile.mkdtemp(dir=SESSION.scratch)
+        self.clear_downloads()
 
     def tearDown(self):
-        # The page's own faults, and any request its policy refused, show
-        # in the browser's log.
-        errors = [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
+        self.assertEqual(self.driver.execute_script("return window.faultsSeen"), [])
+        # Chromium's log has the worker's faults too, and what happened
+        # before the collector was in place.
+        if ARGUMENTS.engine == "chromium":
+            errors = [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+            self.assertEqual(errors, [])
 
     # What the tests do to the page.
+
+    def only_in_chromium(self, reason):
+        """For what WebKit's driver cannot do; the reason says what is
+        checked in its place, if anything."""
+        if ARGUMENTS.engine != "chromium":
+            self.skipTest(reason)
+
+    def open_page(self):
+        self.driver.get(self.page_url())
+        self.driver.execute_script(COLLECT_FAULTS + WATCH_RUNS)
 
     def element(self, id):
         return self.driver.find_element(By.ID, id)
@@ -155,102 +313,153 @@ class PageTest(unittest.TestCase):
             "document.body.dispatchEvent(new DragEvent('dragover', {bubbles: true, dataTransfer: transfer}));"
             "document.body.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));")
 
+    def state(self):
+        return self.driver.execute_script("return document.body.dataset.state")
+
+    def focused(self):
+        """The id of the element that has the focus, or its tag name."""
+        return self.driver.execute_script(
+            "const focused = document.activeElement; return focused.id || focused.tagName.toLowerCase()")
+
+    def shown(self, id):
+        return self.element(id).is_displayed()
+
+    def runs_posted(self):
+        return self.driver.execute_script("return window.runsPosted")
+
+    def hold_runs(self):
+        self.driver.execute_script("window.heldRuns = []")
+
+    def start_held_run(self):
+        """Presses Convert and waits until the run is held on its way to the
+        worker: the page is running, and stays so until release_runs()."""
+        posted = self.runs_posted()
+        self.hold_runs()
+        self.element("convert").send_keys(Keys.SPACE)
+        self.wait_for(lambda: self.runs_posted() == posted + 1, "the run to be handed to the worker")
+        self.assertEqual(self.state(), "running")
+
+    def press_in(self, id, key):
+        """Gives the element the focus, as Tab would, and presses `key`."""
+        self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
+        self.assertEqual(self.focused(), id)
+        ActionChains(self.driver).send_keys(key).perform()
+
+    def release_runs(self):
+        self.driver.execute_script("window.releaseRuns()")
+
+    def number(self, value):
+        """`value` grouped as the page is to group it, in the browser's locale."""
+        return self.driver.execute_script("return new Intl.NumberFormat().format(arguments[0])", value)
+
+    def large_database(self):
+        directory = pathlib.Path(self.work, "generated")
+        directory.mkdir()
+        subprocess.run([ARGUMENTS.make_database, str(LARGE_DATABASE), str(directory)], check=True,
+                       timeout=NATIVE_SECONDS, preexec_fn=limit_file_size)
+        return directory
+
+    def clear_downloads(self):
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+
     def convert(self):
         """Presses Convert from the keyboard and waits for the run's end."""
         button = self.element("convert")
         self.wait_for(button.is_enabled, "Convert to be enabled")
         button.send_keys(Keys.SPACE)
-        self.wait_for(lambda: self.element("drinks1").is_enabled() and self.text_of("status") != "Converting…",
-                      "the run to end")
+        self.wait_for(lambda: self.state() != "running", "the run to end")
 
-    def saved_report(self):
-        """Saves drinks.out through the page's link, as a user would, and
-        gives the bytes that arrived."""
+    def saved_report(self, length):
+        """Saves drinks.out through the page's button, as a user would, and
+        gives the bytes that arrived, once `length` of them have."""
         save = self.element("save")
         self.assertTrue(save.is_displayed())
-        self.assertEqual(save.get_attribute("download"), "drinks.out")
         save.click()
+        # Chromium saves into a file of another name and renames it once it
+        # is whole; WebKit writes the file in place, so its length tells.
         path = pathlib.Path(self.downloads, "drinks.out")
-        self.wait_for(lambda: path.exists() and not any(name.endswith(".crdownload")
-                                                        for name in os.listdir(self.downloads)),
-                      "drinks.out to be saved")
+        self.wait_for(lambda: os.listdir(self.downloads) == ["drinks.out"] and path.stat().st_size >= length,
+                      f"drinks.out to be saved, {length} bytes")
         return path.read_bytes()
 
     def assert_converts_like_the_program(self, directory, name1="drinks1.dat", name2="drinks2.dat"):
         native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
         report, stdout, messages, status = run_native(native_directory)
         self.assertEqual(status, 0, messages)
-        self.assertEqual(self.saved_report(), report)
-        self.assertEqual(self.text_of("console"), stdout.decode("ascii").replace("\r\n", "\n"))
+        # Before Save is pressed, which would take the focus anyway.
+        self.assertEqual(self.focused(), "save")
+        self.assertEqual(self.saved_report(len(report)), report)
+        self.assertEqual(self.text_of("console"), shown_console(stdout))
         self.assertEqual(self.text_of("messages"), "\n".join(messages))
+        self.assert_summary_tells(stdout.count(b"."), len(report), messages)
         return report
 
-    # The cases.
+    def assert_summary_tells(self, drinks, size, warnings):
+        """The summary gives the number of drinks, the report's size, how
+        many warnings there are and how many records were not converted,
+        each number grouped in the reader's locale."""
+        summary = self.text_of("status")
+        self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "),
+                        summary)
+        self.assertIn(f"{self.number(size)} bytes", summary)
+        if size >= 1024 * 1024:
+            self.assertIn("\u00a0MiB (", summary)
+        if warnings:
+            self.assertIn(f"{self.number(len(warnings))} warning{'' if len(warnings) == 1 else 's'}, "
+                          "each on its line below.", summary)
+        else:
+            self.assertIn("No warnings.", summary)
+        left = [int(found.group(1)) for found in
+                (re.search(r"ended before drinks1\.dat: (\d+) records? not converted", warning) for warning in warnings)
+                if found]
+        for count in left:
+            self.assertIn(f"{self.number(count)} record{'' if count == 1 else 's'} of drinks1.dat "
+                          f"{'was' if count == 1 else 'were'} not converted.", summary)
+        if not left:
+            self.assertNotIn("not converted", summary)
+
+
+
+class ConversionCases:
+    """Databases converted as the program converts them: the page from
+    file:// and from a web server, in each engine."""
 
     def test_sample_converts_to_the_expected_report(self):
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.assertFalse(self.element("convert").is_enabled())
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
-        self.assertEqual(self.text_of("console"), "\nDrink data converter" + "." * 24)
+        self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
         self.assertEqual(self.text_of("messages"), "")
         expected = (EXAMPLES / "expected.out").read_bytes()
         self.assertEqual(self.text_of("report"), decoded(expected, "cp437"))
-        if ARGUMENTS.screenshot:
+        if ARGUMENTS.screenshot and self.page_url() == SESSION.file_url:
             self.driver.save_screenshot(ARGUMENTS.screenshot)
-        self.assertEqual(self.saved_report(), expected)
+        self.assertEqual(self.focused(), "save")
+        self.assertEqual(self.text_of("status"),
+                         f"Converted 24 drinks: drinks.out holds 4.4\u00a0KiB ({self.number(4507)} bytes). No warnings.")
+        self.assertEqual(self.saved_report(len(expected)), expected)
 
-    def test_dropped_files_are_told_apart_by_name_in_any_case(self):
-        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes(),
-                                  "DRINKS1.DAT", "Drinks2.Dat")
-        stray = directory / "notes.txt"
-        stray.write_bytes(b"not a database\r\n")
-        # The second file first: the page must go by name, not by order.
-        self.drop(directory / "Drinks2.Dat", stray, directory / "DRINKS1.DAT")
-        self.assertIn("notes.txt", self.text_of("hint"))
-        self.convert()
-        self.assertEqual(self.saved_report(), (EXAMPLES / "expected.out").read_bytes())
-
-    def test_one_file_alone_gets_the_programs_message_and_no_report(self):
-        for given, missing in (("drinks1", "drinks2"), ("drinks2", "drinks1")):
-            with self.subTest(given=given):
-                self.driver.get(self.page_url)
-                self.choose(given, EXAMPLES / f"{given}.dat")
-                expected = f"drinkconv: {missing}.dat: No such file or directory"
-                self.wait_for(lambda: self.text_of("messages") == expected, f"the message {expected!r}")
-                self.assertFalse(self.element("convert").is_enabled())
-                self.assertFalse(self.element("save").is_displayed())
-                self.assertIsNone(self.element("save").get_attribute("href"))
-                self.assertEqual(self.text_of("report"), "")
-
-    def test_a_file_the_browser_cannot_read_gets_the_programs_message(self):
-        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
-        self.choose("drinks1", directory / "drinks1.dat")
-        # Chosen, then gone before the run: the browser refuses to read it.
-        (directory / "drinks1.dat").unlink()
-        self.choose("drinks2", directory / "drinks2.dat")
-        self.convert()
-        self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
-        self.assertFalse(self.element("save").is_displayed())
-        self.assertEqual(self.text_of("report"), "")
-
-    def test_warnings_are_the_programs_own(self):
+    def test_warnings_are_the_programs_own_and_the_summary_counts_them(self):
         cases = (
             # drinks2 runs out after one line: record 2 has no line, record 3 is left.
             (b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n", 2),
             # drinks1 ends inside the codes of its only record.
             (b"Margarita 21 13", b"Shake well.\r\n", 1),
+            # 1,234 records and one line: 1,232 of them left over, a number to group.
+            (b"A 21 13  3451234 x\r\n" * 1234, b"Shake well.\r\n", 2),
         )
         for drinks1, drinks2, warnings in cases:
             with self.subTest(drinks1=drinks1):
-                self.driver.get(self.page_url)
+                self.open_page()
                 directory = self.database(drinks1, drinks2)
                 self.choose("drinks1", directory / "drinks1.dat")
                 self.choose("drinks2", directory / "drinks2.dat")
                 self.convert()
                 self.assertEqual(len(self.text_of("messages").splitlines()), warnings)
-                for name in os.listdir(self.downloads):
-                    os.remove(os.path.join(self.downloads, name))
+                self.assertEqual(self.state(), "warned")
+                self.clear_downloads()
                 self.assert_converts_like_the_program(directory)
 
     def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
@@ -270,18 +479,15 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.text_of("report"), decoded(report, code_page))
 
     def test_a_database_of_a_few_megabytes_converts_like_the_program(self):
-        generated = self.work + "/generated"
-        os.mkdir(generated)
-        subprocess.run([ARGUMENTS.make_database, str(LARGE_DATABASE), generated], check=True, timeout=NATIVE_SECONDS,
-                       preexec_fn=limit_file_size)
-        directory = pathlib.Path(generated)
+        directory = self.large_database()
         self.choose("drinks1", directory / "drinks1.dat")
         self.choose("drinks2", directory / "drinks2.dat")
         # Every state the progress bar passes through is noted as it happens.
         self.driver.execute_script(
             "window.progressSeen = [];"
             "const bar = document.getElementById('progress');"
-            "new MutationObserver(() => { if (!bar.hidden) window.progressSeen.push(bar.value); })"
+            "const box = document.getElementById('progress-box');"
+            "new MutationObserver(() => { if (!box.hidden) window.progressSeen.push(bar.value); })"
             "  .observe(bar, {attributes: true});")
         self.convert()
         seen = self.driver.execute_script("return window.progressSeen")
@@ -292,17 +498,189 @@ class PageTest(unittest.TestCase):
         self.assertGreater(len(report), LARGE_DATABASE)
         # Only the beginning is shown; the saved file is whole.
         self.assertTrue(self.element("report-note").is_displayed())
+        # The console has tens of thousands of dots, wrapped in a box that
+        # scrolls down, never sideways: it is at its end after the run, and
+        # the keyboard takes it back.
+        self.assertEqual(self.driver.execute_script(
+            "const view = document.getElementById('console');"
+            "return [view.scrollWidth === view.clientWidth, view.scrollTop > 0]"), [True, True])
+        self.press_in("console", Keys.HOME)
+        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('console').scrollTop") == 0,
+                      "the console to scroll back to its start")
 
-    def test_fits_a_phone_sized_window_without_scrolling_sideways(self):
+
+
+class ConvertsFromDisk(ConversionCases, PageTestCase):
+    pass
+
+
+class ConvertsFromServer(ConversionCases, PageTestCase):
+    def page_url(self):
+        return SESSION.served_url
+
+    def tearDown(self):
+        super().tearDown()
+        # The page itself, and nothing else, ever.
+        self.assertEqual(set(SESSION.server.requests()), {"GET /drinkconv.html"})
+
+
+class PageBehaviour(PageTestCase):
+    """What a user does with the page besides converting, from file://."""
+
+    def expected_report(self):
+        return (EXAMPLES / "expected.out").read_bytes()
+
+    def assert_converts_the_sample(self):
+        self.convert()
+        self.assertEqual(self.text_of("messages"), "")
+        self.clear_downloads()
+        expected = self.expected_report()
+        self.assertEqual(self.saved_report(len(expected)), expected)
+
+    def test_choosing_one_file_then_the_other_runs_nothing_until_convert(self):
+        for first, second in (("drinks1", "drinks2"), ("drinks2", "drinks1")):
+            with self.subTest(first=first):
+                self.open_page()
+                self.choose(first, EXAMPLES / f"{first}.dat")
+                # A neutral line says what is still wanted; nothing has run.
+                self.assertEqual(self.text_of("hint"), f"Now choose {second}.dat.")
+                self.assertEqual(self.state(), "idle")
+                self.assertFalse(self.element("convert").is_enabled())
+                self.assertTrue(self.element(second).is_enabled())
+                self.choose(second, EXAMPLES / f"{second}.dat")
+                self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+                self.assert_converts_the_sample()
+                self.assertEqual(self.text_of("status")[:len("Converted 24 drinks")], "Converted 24 drinks")
+                # A page that had run on the first file alone has handed
+                # its worker two runs by now.
+                self.assertEqual(self.runs_posted(), 1)
+
+    def test_choices_and_drops_made_during_a_run_are_kept_for_the_next(self):
+        # A first run on a pair that does not line up, held mid-way.
+        directory = self.database(b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\n", b"Shake well.\r\n")
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.start_held_run()
+        self.assertEqual(self.focused(), "cancel")
+        # The sample, one file chosen and one dropped under a copy's name.
+        self.assertTrue(self.element("drinks1").is_enabled())
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        copies = self.database(b"", (EXAMPLES / "drinks2.dat").read_bytes(), "unused", "drinks2 (1).dat")
+        self.drop(copies / "drinks2 (1).dat")
+        self.assertEqual(self.text_of("hint"), "Your new choice is kept: press Convert once this run is over.")
+        self.assertFalse(self.element("convert").is_enabled())
+        self.release_runs()
+        self.wait_for(lambda: self.state() == "warned", "the first run to end with its warnings")
+        self.assertTrue(self.text_of("status").startswith("Converted 2 drinks: "), self.text_of("status"))
+        self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+        self.assertEqual(self.driver.execute_script(
+            "return ['drinks1', 'drinks2'].map(id => document.getElementById(id).files[0].name)"),
+            ["drinks1.dat", "drinks2 (1).dat"])
+        self.assert_converts_the_sample()
+
+    def test_dropped_files_are_taken_by_name_with_the_decorations_of_copies(self):
+        for name1, name2 in (("drinks1.dat", "drinks2.dat"), ("DRINKS1.DAT", "Drinks2.Dat"),
+                             ("drinks1 (1).dat", "drinks2 (12).dat"), ("Copy of DRINKS1.DAT", "copy of drinks2.dat"),
+                             ("drinks1-2.dat", "Drinks2-10.DAT"), ("drinks1 - Copy.dat", "drinks2_3.dat")):
+            with self.subTest(names=(name1, name2)):
+                self.open_page()
+                directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(),
+                                          (EXAMPLES / "drinks2.dat").read_bytes(), name1, name2)
+                # The second file first: the page must go by name, not by order.
+                self.drop(directory / name2, directory / name1)
+                self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+                # The program opens drinks1.dat and drinks2.dat, and would
+                # say so if either were missing.
+                self.assert_converts_the_sample()
+
+    def test_a_drop_that_cannot_be_taken_says_why(self):
+        cases = (
+            (("notes.txt",), "Not taken: notes.txt (the page takes drinks1.dat and drinks2.dat, or copies of them)."),
+            (("drinks12.dat", "drinks3.dat"), "Not taken: drinks12.dat (the page takes drinks1.dat and drinks2.dat, "
+                                              "or copies of them); drinks3.dat (the page takes drinks1.dat and "
+                                              "drinks2.dat, or copies of them)."),
+            (("drinks1.dat", "drinks1 (1).dat"),
+             "Not taken: drinks1 (1).dat (drinks1.dat was dropped as drinks1.dat too). Now choose drinks2.dat."),
+        )
+        for names, hint in cases:
+            with self.subTest(names=names):
+                self.open_page()
+                directory = pathlib.Path(tempfile.mkdtemp(dir=self.work))
+                for name in names:
+                    (directory / name).write_bytes(b"x\r\n")
+                self.drop(*(directory / name for name in names))
+                self.assertEqual(self.text_of("hint"), hint)
+                self.assertEqual(self.state(), "idle")
+
+    def test_cancel_stops_the_run_and_offers_no_report(self):
+        directory = self.large_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.start_held_run()
+        self.assertTrue(self.shown("progress"))
+        cancel = self.element("cancel")
+        self.assertEqual(self.focused(), "cancel")
+        cancel.send_keys(Keys.SPACE)
+        self.assertEqual(self.state(), "stopped")
+        self.assertEqual(self.text_of("status"), "Stopped: no report was made. Press Convert to start again.")
+        self.assertEqual(self.focused(), "status")
+        for id in ("save", "cancel", "report", "progress"):
+            self.assertFalse(self.shown(id), id)
+        # The stopped run's worker is gone: handing it the run now does
+        # nothing, and a fresh worker takes the next run.
+        self.release_runs()
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.assert_converts_the_sample()
+        self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
+
+    def test_a_file_the_browser_cannot_read_says_to_choose_it_again(self):
+        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
+        self.choose("drinks1", directory / "drinks1.dat")
+        # Chosen, then gone before the run: the browser refuses to read it.
+        (directory / "drinks1.dat").unlink()
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.state(), "failed")
+        self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
+        self.assertEqual(self.text_of("status"), "drinks1.dat could not be read (Permission denied): choose it again.")
+        self.assertEqual(self.focused(), "status")
+        self.assertFalse(self.shown("save"))
+        self.assertFalse(self.shown("report"))
+        self.assertEqual(self.text_of("report"), "")
+
+    def test_fits_a_phone_sized_window_without_scrolling_sideways_or_breaking_words(self):
+        self.only_in_chromium("MiniBrowser's window cannot be made narrower than its toolbar")
         # 320 CSS pixels is also what a 1280-pixel window shows at 400 % zoom.
         self.driver.set_window_size(320, 640)
+        overflow = ("return [window.innerWidth,"
+                    " document.documentElement.scrollWidth - document.documentElement.clientWidth]")
+        self.assertEqual(self.driver.execute_script(overflow)[1], 0)
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
-        width, overflow = self.driver.execute_script(
-            "return [window.innerWidth, document.documentElement.scrollWidth - document.documentElement.clientWidth]")
+        width, sideways = self.driver.execute_script(overflow)
         self.assertLessEqual(width, 320)
-        self.assertEqual(overflow, 0)
+        self.assertEqual(sideways, 0)
+        # Each word of the banner is on one line: the dots after it wrap
+        # instead.
+        lines_per_word = self.driver.execute_script(
+            "const text = document.getElementById('console').firstChild;"
+            "const words = [];"
+            "for (const found of text.data.matchAll(/\\w+/g)) {"
+            "  const range = document.createRange();"
+            "  range.setStart(text, found.index); range.setEnd(text, found.index + found[0].length);"
+            "  words.push([found[0], new Set(Array.from(range.getClientRects(), rect => rect.top)).size]);"
+            "}"
+            "return words;")
+        self.assertEqual(lines_per_word, [["Drink", 1], ["data", 1], ["converter", 1]])
+        self.assertGreater(self.driver.execute_script(
+            "return document.getElementById('console').getClientRects()[0].height"), 40, "the dots did not wrap")
+        if ARGUMENTS.screenshot:
+            phone = pathlib.Path(ARGUMENTS.screenshot)
+            self.driver.set_window_size(390, 1100)
+            self.driver.execute_script("window.scrollTo(0, 0)")
+            self.driver.save_screenshot(str(phone.with_name(phone.stem + "-phone" + phone.suffix)))
 
     def test_controls_are_labelled_and_reached_by_the_keyboard_in_order(self):
         labels = self.driver.execute_script(
@@ -314,19 +692,131 @@ class PageTest(unittest.TestCase):
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
         reached = []
-        for _ in range(4):
+        for _ in range(6):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
-            reached.append(self.driver.switch_to.active_element.get_attribute("id"))
-        self.assertEqual(reached, ["drinks2", "convert", "save", "codepage"])
-        ActionChains(self.driver).send_keys(Keys.SHIFT + Keys.TAB).perform()
+            reached.append(self.focused())
+        self.assertEqual(reached, ["drinks2", "convert", "save", "console", "codepage", "report"])
+        # The report is taller than its box, and the keyboard scrolls it.
+        self.press_in("report", Keys.END)
+        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,
+                      "the report to scroll")
+
+
+class Accessibility(PageTestCase):
+    """axe-core, injected into the page by the test (the page itself loads
+    nothing), finds no violation and leaves nothing for review, in each
+    state the page can be in, in the light and (Chromium only) the dark
+    scheme."""
+
+    def axe_findings(self):
+        if not self.driver.execute_script("return typeof axe === 'object'"):
+            self.driver.execute_script(pathlib.Path(ARGUMENTS.axe).read_text())
+        results = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "const found = list => list.map(rule => rule.id + ': ' +"
+            "  rule.nodes.map(node => node.target.join(' ')).join(', '));"
+            "axe.run(document).then(results => done(found(results.violations).concat("
+            "  found(results.incomplete).map(finding => 'to review: ' + finding))),"
+            "  error => done(['axe failed: ' + error]));")
+        return results
+
+    def schemes(self):
+        """Each colour scheme the engine can be told to prefer, set in turn."""
+        yield "light"
+        if ARGUMENTS.engine != "chromium":
+            # WebKit's driver cannot change what the page is told the user
+            # prefers; the dark scheme is checked in Chromium.
+            return
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                    {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            self.assertTrue(self.driver.execute_script("return matchMedia('(prefers-color-scheme: dark)').matches"))
+            self.assertEqual(self.driver.execute_script(
+                "return getComputedStyle(document.documentElement).backgroundColor"), "rgb(21, 23, 28)")
+            yield "dark"
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def assert_accessible(self, state):
+        for scheme in self.schemes():
+            with self.subTest(state=state, scheme=scheme):
+                self.assertEqual(self.axe_findings(), [])
+
+    def test_axe_finds_nothing_in_any_state(self):
+        self.assert_accessible("before a run")
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.assert_accessible("one file chosen")
+        directory = self.large_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.start_held_run()
+        self.assert_accessible("during a large run")
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assert_accessible("after Cancel")
+        self.release_runs()
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.state(), "converted")
+        self.assert_accessible("after success")
+        misaligned = self.database(b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n")
+        self.choose("drinks1", misaligned / "drinks1.dat")
+        self.choose("drinks2", misaligned / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.state(), "warned")
+        self.assert_accessible("after warnings")
+        self.drop(misaligned / "drinks1.dat", EXAMPLES / "expected.out")
+        self.assertIn("Not taken", self.text_of("hint"))
+        self.assert_accessible("after a drop not taken")
+        gone = self.database(b"x", b"y")
+        self.choose("drinks1", gone / "drinks1.dat")
+        self.choose("drinks2", gone / "drinks2.dat")
+        (gone / "drinks1.dat").unlink()
+        self.convert()
+        self.assertEqual(self.state(), "failed")
+        self.assert_accessible("after failure")
+
+    def test_live_regions_are_rendered_while_empty(self):
+        # A region that is not rendered when its text arrives may never be
+        # announced.
+        for id in ("hint", "status", "messages"):
+            with self.subTest(id=id):
+                self.assertEqual(self.text_of(id), "")
+                self.assertNotEqual(self.driver.execute_script(
+                    "const region = document.getElementById(arguments[0]);"
+                    "return region.closest('[hidden]') ? 'none' : getComputedStyle(region).display", id), "none")
+                self.assertTrue(self.driver.execute_script(
+                    "const region = document.getElementById(arguments[0]);"
+                    "return ['status', 'alert', 'log'].includes(region.getAttribute('role')) ||"
+                    "  ['polite', 'assertive'].includes(region.getAttribute('aria-live'))", id))
+
+    def test_every_control_shows_its_focus(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.driver.execute_script("document.getElementById('drinks1').focus()")
+        for id in ("drinks1", "drinks2", "convert", "save", "console", "codepage", "report"):
+            with self.subTest(id=id):
+                if id != "drinks1":
+                    ActionChains(self.driver).send_keys(Keys.TAB).perform()
+                self.assertEqual(self.focused(), id)
+                outline = self.driver.execute_script(
+                    "const style = getComputedStyle(document.activeElement);"
+                    "return [style.outlineStyle, parseFloat(style.outlineWidth)]")
+                self.assertEqual(outline, ["solid", 3])
 
 
 def main():
     global ARGUMENTS
+    # Selenium 4.8 starts the WebKit driver in a way it has itself
+    # deprecated; nothing the tests can change.
+    warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"selenium\.")
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--engine", choices=("chromium", "webkit"), default="chromium")
     parser.add_argument("--page", required=True)
     parser.add_argument("--drinkconv", required=True)
     parser.add_argument("--make-database", required=True)
+    parser.add_argument("--axe", required=True, help="axe-core's axe.min.js")
     parser.add_argument("--screenshot", help="where to save a picture of the page after the sample")
     ARGUMENTS, rest = parser.parse_known_args()
     # The native programs run in directories of their own.
