@@ -92,10 +92,9 @@ inline Copied copy_line_text(TextReader& from, TextWriter& to) {
     Copied copied = length != 0 ? Copied::text : Copied::nothing;
     // The stop after the reader's text is neither CR nor LF, so a CR LF seen
     // here is whole in the buffer.
-    if (run[length] == carriage_return && run[length + 1] == '\n') {
-        destination[length] = carriage_return;
-        destination[length + 1] = '\n';
-        length += 2;
+    if (is_line_end(run + length)) {
+        put_line_end(destination + length);
+        length += sizeof line_end;
         copied = Copied::line;
     }
     PlainCopy::moved(from, to, length);

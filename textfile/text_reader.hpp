@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textfile/dos_text.hpp"
 #include "textfile/plain_text.hpp"
 #include "textfile/system_io.hpp"
 
@@ -12,18 +13,6 @@
 namespace textfile {
 
 struct PlainCopy;
-
-/// Every transfer moves at most this many bytes. The number fixes how many
-/// system calls a conversion makes, so it is the same for readers and writers
-/// and the program never uses another; tests pass smaller capacities to cross
-/// buffer boundaries with short inputs.
-inline constexpr std::size_t buffer_size = 512;
-
-/// What `TextReader::read` yields once the text is over; never a byte value.
-inline constexpr int end_of_input = -1;
-
-inline constexpr unsigned char carriage_return = 0x0D;
-inline constexpr unsigned char ctrl_z = 0x1A;
 
 /// Reads a DOS text file as the characters it holds: every carriage return
 /// is dropped wherever it stands, and a Ctrl-Z ends the text. The reader does
@@ -43,9 +32,9 @@ public:
             }
             // A DOS line end with both bytes buffered: the carriage return
             // is dropped here, not one call later in the slow path.
-            if (byte == carriage_return && end_ - next_ >= 2 && buffer_[next_ + 1] == '\n') {
-                next_ += 2;
-                return '\n';
+            if (end_ - next_ >= sizeof line_end && is_line_end(buffer_.data() + next_)) {
+                next_ += sizeof line_end;
+                return line_feed;
             }
         }
         return read_slowly();

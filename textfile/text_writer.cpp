@@ -30,9 +30,11 @@ void TextWriter::put_slowly(unsigned char character) {
 }
 
 void TextWriter::put_translated(unsigned char character) {
-    if (character == '\n') {
-        push(carriage_return);
-        push('\n');
+    if (character == line_feed) {
+        // Byte by byte: the two may fall in two transfers.
+        for (const unsigned char byte : line_end) {
+            push(byte);
+        }
     } else if (character != 0xFF || destination_ != Destination::file) {
         push(character);
     }

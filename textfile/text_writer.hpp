@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textfile/dos_text.hpp"
+#include "textfile/plain_text.hpp"
 #include "textfile/system_io.hpp"
 #include "textfile/text_block.hpp"
-#include "textfile/text_reader.hpp"
 
 #include <algorithm>
 #include <array>
@@ -44,10 +45,9 @@ public:
         if (is_plain(character) && used < fast_limit_) {
             buffer_[used] = character;
             used_ = used + 1;
-        } else if (character == '\n' && used + 2 <= fast_limit_) {
-            buffer_[used] = carriage_return;
-            buffer_[used + 1] = '\n';
-            used_ = used + 2;
+        } else if (character == line_feed && used + sizeof line_end <= fast_limit_) {
+            put_line_end(buffer_.data() + used);
+            used_ = used + sizeof line_end;
         } else {
             put_slowly(character);
         }

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace textfile {
+
+/// Every transfer moves at most this many bytes. The number fixes how many
+/// system calls a conversion makes, so it is the same for readers and writers
+/// and the program never uses another; tests pass smaller capacities to cross
+/// buffer boundaries with short inputs.
+inline constexpr std::size_t buffer_size = 512;
+
+/// What `TextReader::read` yields once the text is over; never a byte value.
+inline constexpr int end_of_input = -1;
+
+inline constexpr unsigned char carriage_return = 0x0D;
+inline constexpr unsigned char line_feed = 0x0A;
+inline constexpr unsigned char ctrl_z = 0x1A;
+
+/// A line end as DOS text stores it: what the writer makes of a line feed,
+/// and what the reader gives as one.
+inline constexpr unsigned char line_end[2] = {carriage_return, line_feed};
+
+/// Puts a DOS line end at `to`, which has room for it, and gives the place after it.
+inline unsigned char* put_line_end(unsigned char* to) {
+    std::memcpy(to, line_end, sizeof line_end);
+    return to + sizeof line_end;
+}
+
+/// True when a DOS line end starts at `at`, which has two readable bytes.
+inline bool is_line_end(const unsigned char* at) { return std::memcmp(at, line_end, sizeof line_end) == 0; }
+
+}  // namespace textfile
