@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace textfile {
@@ -26,56 +27,45 @@ enum class Copied {
     line,  ///< a run and the line end after it
 };
 
-/// The two buffers' insides, for the functions below.
-struct PlainCopy {
 #if defined(__SSE2__)
-    static const unsigned char* run(const TextReader& from) { return from.buffer_.data() + from.next_; }
-    static unsigned char* destination(TextWriter& to) { return to.buffer_.data() + to.used_; }
-
-    static void moved(TextReader& from, TextWriter& to, std::size_t length) {
-        from.next_ += length;
-        to.used_ += length;
-        to.settle();
-    }
-
-    /// Moves the run at `run` to `destination` and gives its length. The run
-    /// ends at the latest at the stop that the reader keeps after its text,
-    /// and the writer has room for all the reader holds behind whatever it
-    /// holds itself (TextWriter::settle), so nothing else bounds the move.
-    /// Every move takes sixteen bytes, so the last may read into the
-    /// reader's overhang and write into the writer's; neither is text.
-    static std::size_t move_plain(const unsigned char* run, unsigned char* destination, ByteRange stops) {
-        for (std::size_t length = 0;; length += 16) {
-            // Through a copy of its own, so that the compiler loads the
-            // sixteen bytes once: the store might overwrite the run.
-            unsigned char bytes[16];
-            std::memcpy(bytes, run + length, 16);
-            std::memcpy(destination + length, bytes, 16);
-            if (const unsigned mask = detail::stop_mask(bytes, stops); mask != 0) {
-                return length + static_cast<std::size_t>(__builtin_ctz(mask));
-            }
+/// Moves the plain run at `run` to `destination` and gives its length. The
+/// run ends at the latest at the NUL that a reader keeps after its text, and
+/// the room that a writer reserves takes all that a reader holds, so nothing
+/// else bounds the move. Every move takes sixteen bytes, so the last may
+/// read past the NUL and write into the scratch past the reserved room;
+/// neither is text.
+inline std::size_t move_plain(const unsigned char* run, unsigned char* destination, ByteRange stops) {
+    for (std::size_t length = 0;; length += 16) {
+        // Through a copy of its own, so that the compiler loads the
+        // sixteen bytes once: the store might overwrite the run.
+        unsigned char bytes[16];
+        std::memcpy(bytes, run + length, 16);
+        std::memcpy(destination + length, bytes, 16);
+        if (const unsigned mask = detail::stop_mask(bytes, stops); mask != 0) {
+            return length + static_cast<std::size_t>(__builtin_ctz(mask));
         }
     }
+}
 #endif
 
-    /// The slow way, one call each, for a processor without sixteen-byte
-    /// moves.
-    static bool take_and_put(TextReader& from, TextWriter& to, ByteRange stops) {
-        const std::string_view run = from.take_plain(stops);
-        to.put_plain(run);
-        return !run.empty();
-    }
-};
+/// The slow way, one call each, for a processor without sixteen-byte moves.
+inline bool take_and_put(TextReader& from, TextWriter& to, ByteRange stops) {
+    const std::string_view run = from.take_plain(stops);
+    to.put_plain(run);
+    return !run.empty();
+}
 
 /// Does what `to.put_plain(from.take_plain(stops))` does, in one pass.
 /// Gives true when it copied anything.
 inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
 #if defined(__SSE2__)
-    const std::size_t length = PlainCopy::move_plain(PlainCopy::run(from), PlainCopy::destination(to), stops);
-    PlainCopy::moved(from, to, length);
+    const std::span<const unsigned char> text = from.buffered();
+    const std::size_t length = move_plain(text.data(), to.reserve(text.size()), stops);
+    from.consume(length);
+    to.commit(length);
     return length != 0;
 #else
-    return PlainCopy::take_and_put(from, to, stops);
+    return take_and_put(from, to, stops);
 #endif
 }
 
@@ -86,9 +76,10 @@ inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
 /// `read()`.
 inline Copied copy_line_text(TextReader& from, TextWriter& to) {
 #if defined(__SSE2__)
-    const unsigned char* run = PlainCopy::run(from);
-    unsigned char* destination = PlainCopy::destination(to);
-    std::size_t length = PlainCopy::move_plain(run, destination, no_bytes);
+    const std::span<const unsigned char> text = from.buffered();
+    const unsigned char* run = text.data();
+    unsigned char* destination = to.reserve(text.size());
+    std::size_t length = move_plain(run, destination, no_bytes);
     Copied copied = length != 0 ? Copied::text : Copied::nothing;
     // The stop after the reader's text is neither CR nor LF, so a CR LF seen
     // here is whole in the buffer.
@@ -97,10 +88,11 @@ inline Copied copy_line_text(TextReader& from, TextWriter& to) {
         length += sizeof line_end;
         copied = Copied::line;
     }
-    PlainCopy::moved(from, to, length);
+    from.consume(length);
+    to.commit(length);
     return copied;
 #else
-    return PlainCopy::take_and_put(from, to, no_bytes) ? Copied::text : Copied::nothing;
+    return take_and_put(from, to, no_bytes) ? Copied::text : Copied::nothing;
 #endif
 }
 

@@ -8,11 +8,11 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 namespace textfile {
-
-struct PlainCopy;
 
 /// Reads a DOS text file as the characters it holds: every carriage return
 /// is dropped wherever it stands, and a Ctrl-Z ends the text. The reader does
@@ -38,6 +38,22 @@ public:
             }
         }
         return read_slowly();
+    }
+
+    /// The text ahead in the buffer, as it stands in the file: a carriage
+    /// return or a Ctrl-Z is still in it. It is always followed by a NUL,
+    /// which is not plain text (plain_text.hpp), so that a scan for the end
+    /// of a plain run needs no other bound; past the NUL, `scan_overhang`
+    /// bytes more may be read, whatever they hold. Valid until the next call.
+    std::span<const unsigned char> buffered() const { return {buffer_.data() + next_, end_ - next_}; }
+
+    /// Takes the first `count` bytes of `buffered()`, which the caller has
+    /// taken for the characters they stand for, as `read()` would deliver
+    /// them: a carriage return for none, a CR LF for one line feed. None of
+    /// them may be a Ctrl-Z, which ends the text: `read()` must meet it.
+    void consume(std::size_t count) {
+        assert(count <= end_ - next_ && std::memchr(buffer_.data() + next_, ctrl_z, count) == nullptr);
+        next_ += count;
     }
 
     /// Takes at once the run of plain characters (plain_text.hpp) ahead in
@@ -76,8 +92,6 @@ public:
     int error() const { return error_; }
 
 private:
-    friend struct PlainCopy;  // plain_copy.hpp
-
     int read_slowly();
     bool refill();
     /// Makes the first `count` bytes of the buffer the text ahead.
@@ -91,11 +105,9 @@ private:
     std::size_t end_ = 0;
     bool ended_ = false;
     int error_ = 0;
-    // The text ahead is always followed by `end_stop`, so that a scan for a
-    // byte that is not plain text (plain_copy.hpp) needs no other bound;
-    // past it, the overhang lets take_plain and copy_plain look sixteen
-    // bytes at a time. All of it starts zeroed so that nothing it shows is
-    // undefined.
+    // The text ahead is always followed by `end_stop` and the overhang (see
+    // buffered()). All of it starts zeroed so that nothing a scan looks at
+    // is undefined.
     static constexpr unsigned char end_stop = '\0';
     static_assert(!is_plain(end_stop));
     std::array<unsigned char, buffer_size + 1 + scan_overhang> buffer_{};

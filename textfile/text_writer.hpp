@@ -69,22 +69,42 @@ public:
         }
     }
 
-    /// Starts a block of at most `capacity` bytes (text_block.hpp), built
-    /// straight in the writer's buffer behind what it holds; `end_block` then
-    /// puts it. Nothing may be put in between.
-    template <std::size_t capacity>
-    BlockBuilder start_block() {
-        // The spill room takes the block, and the overhang the moves past its end.
-        static_assert(capacity <= spill_room && scan_overhang + 1 >= sizeof(ShortText));
-        return BlockBuilder(buffer_.data() + used_, capacity);
+    /// The most that `reserve` gives at once: all that a reader's buffer holds.
+    static constexpr std::size_t most_reserved = buffer_size;
+
+    /// Room for `size` bytes (at most `most_reserved`) straight in the
+    /// buffer, behind what it holds, for the caller to fill and `commit`;
+    /// nothing may be put in between. Past the `size` bytes the caller may
+    /// write `1 + scan_overhang` more, which are never transferred, so that
+    /// a copy may move whole blocks of bytes whatever its length.
+    unsigned char* reserve([[maybe_unused]] std::size_t size) {
+        assert(size <= most_reserved);
+        return buffer_.data() + used_;
     }
 
-    /// Puts the block that start_block started. Its text is plain but for
-    /// CR LF line ends, which are written as they stand.
-    void end_block(const BlockBuilder& block) {
-        used_ += block.size();
-        settle();
+    /// Puts the first `count` bytes of the reserved room as they stand,
+    /// with no translation: they must be plain text (plain_text.hpp) but
+    /// for CR LF line ends, already in that form. They are transferred as
+    /// put() would transfer them: full buffers at once, the rest kept for
+    /// the next, and on the console all of it at the end of the call.
+    void commit(std::size_t count) {
+        used_ += count;
+        if (used_ > fast_limit_) {
+            spill();
+        }
     }
+
+    /// Starts a block of at most `capacity` bytes (text_block.hpp), built
+    /// in reserved room; `end_block` then commits it.
+    template <std::size_t capacity>
+    BlockBuilder start_block() {
+        // The reserved room takes the block, and the scratch past it the
+        // sixteen-byte moves of its last piece.
+        static_assert(capacity <= most_reserved && scan_overhang + 1 >= sizeof(ShortText));
+        return BlockBuilder(reserve(capacity), capacity);
+    }
+
+    void end_block(const BlockBuilder& block) { commit(block.size()); }
 
     /// Transfers what is buffered. A short transfer is continued until every
     /// byte is taken; EINTR is retried; any other refusal fails the writer.
@@ -96,8 +116,6 @@ public:
     int error() const { return error_; }
 
 private:
-    friend struct PlainCopy;  // plain_copy.hpp
-
     /// Labels, blocks and the runs between line ends are mostly a few dozen
     /// bytes: moves of a power of two, the last two overlapping, copy them
     /// without a call into the library, which would cost more than the copy.
@@ -138,17 +156,6 @@ private:
         move<size>(to + length - size, from + length - size);
     }
 
-    /// What is put straight into the buffer (a block, a run moved from a
-    /// reader) may reach past the capacity into the spill room, up to a
-    /// reader's buffer more. settle then transfers it as put_plain would
-    /// have: whole buffers, the rest kept for the next, and on the console
-    /// all of it at the end of the call.
-    void settle() {
-        if (used_ > fast_limit_) {
-            spill();
-        }
-    }
-
     void spill();
     void put_slowly(unsigned char character);
     void put_plain_slowly(std::string_view text);
@@ -165,15 +172,13 @@ private:
     // buffered writer; nothing on the console, so that every call there
     // takes the out-of-line path, which transfers the text at its end. The
     // inline paths thus need no test of the destination, and neither does
-    // settle, which transfers whatever the moves put past this limit.
+    // commit, which transfers whatever was committed past this limit.
     std::size_t fast_limit_;
     std::size_t used_ = 0;
     int error_ = 0;
-    // Room past the capacity for a block or a run from a reader's buffer
-    // (see settle), and past that sixteen bytes for copy_plain's last move,
-    // which may start where the run's stop would go; what it leaves there is
-    // never transferred.
-    static constexpr std::size_t spill_room = buffer_size;
+    // Room past the capacity for what is reserved, and past that the
+    // scratch that reserve() promises.
+    static constexpr std::size_t spill_room = most_reserved;
     std::array<unsigned char, buffer_size + spill_room + 1 + scan_overhang> buffer_;
 };
 
