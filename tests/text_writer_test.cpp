@@ -206,30 +206,12 @@ TEST(TextWriter, BlockIsTransferredAsOnePutOfItsText) {
     }
 }
 
-/// Copies a line with copy_line_text and whatever it leaves to read();
-/// false at the end of the input.
-bool copy_line(textfile::TextReader& reader, TextWriter& writer) {
-    for (;;) {
-        if (textfile::copy_line_text(reader, writer) == textfile::Copied::line) {
-            return true;
-        }
-        const int character = reader.read();
-        if (character == textfile::end_of_input) {
-            return false;
-        }
-        writer.put(static_cast<unsigned char>(character));
-        if (character == '\n') {
-            return true;
-        }
-    }
-}
-
-/// The same, a character at a time.
+/// What copy_line does, a character at a time.
 bool put_line(textfile::TextReader& reader, TextWriter& writer) {
-    for (;;) {
+    for (bool copied = false;; copied = true) {
         const int character = reader.read();
         if (character == textfile::end_of_input) {
-            return false;
+            return copied;
         }
         writer.put(static_cast<unsigned char>(character));
         if (character == '\n') {
@@ -240,12 +222,14 @@ bool put_line(textfile::TextReader& reader, TextWriter& writer) {
 
 TEST(TextWriter, RunsMovedFromAReaderAreTransferredAsTheirCharactersWouldBe) {
     // Lines of every length up to past two buffers, DOS and Unix line ends,
-    // and characters that stop a run.
+    // characters that stop a run, and a last line that the end of the
+    // input ends.
     std::string input;
     for (std::size_t length = 0; length < 1100; length += 37) {
         input += std::string(length, static_cast<char>('a' + length % 26)) + (length % 2 == 0 ? "\r\n" : "\n");
         input += length % 5 == 0 ? "\t\r\xFF" : "";
     }
+    input += "a last line with no line feed";
     for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{16}, textfile::buffer_size}) {
         for (const std::size_t read_capacity : {std::size_t{7}, textfile::buffer_size}) {
             for (const std::size_t refused : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
@@ -259,7 +243,7 @@ TEST(TextWriter, RunsMovedFromAReaderAreTransferredAsTheirCharactersWouldBe) {
                 CountedWriter puts(Destination::file, capacity, refused);
                 // Line by line, each writer's transfers are the same so far.
                 for (std::size_t line = 1;; ++line) {
-                    const bool more = copy_line(copied_reader, copies.writer);
+                    const bool more = textfile::copy_line(copied_reader, copies.writer);
                     ASSERT_EQ(more, put_line(put_reader, puts.writer));
                     ASSERT_EQ(copies.io.transfers(), puts.io.transfers()) << "line " << line;
                     if (!more) {

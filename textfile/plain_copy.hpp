@@ -96,4 +96,19 @@ inline Copied copy_line_text(TextReader& from, TextWriter& to) {
 #endif
 }
 
+/// The rest of copy_line, one character at a time, after a run that was not
+/// a whole line: `copied` tells whether that run had any text.
+bool finish_line(TextReader& input, TextWriter& output, bool copied);
+
+/// Copies characters up to and including the next line feed, or up to the
+/// end of the input, which is not written. Gives false when the input had
+/// nothing left to copy. Usually the whole line is in one run.
+inline bool copy_line(TextReader& input, TextWriter& output) {
+    const Copied run = copy_line_text(input, output);
+    return run == Copied::line || finish_line(input, output, run == Copied::text);
+}
+
+/// Reads past the rest of a line, or to the end of the input.
+void skip_line(TextReader& input);
+
 }  // namespace textfile
