@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -156,6 +158,28 @@ struct CountedWriter {
     ScriptedIo io;
     TextWriter writer;
 };
+
+TEST(TextWriter, ReservedRoomTakesAReadersWholeBufferBehindAFullOne) {
+    // The room past the capacity, and the scratch past that, let a copy
+    // move all that a reader holds with no bound of its own; a write past
+    // them is seen by AddressSanitizer, the writer being on the heap.
+    auto reserved = std::make_unique<CountedWriter>(Destination::file, textfile::buffer_size, 0);
+    CountedWriter puts(Destination::file, textfile::buffer_size, 0);
+    const std::string full(textfile::buffer_size, 'a');
+    const std::string moved(TextWriter::most_reserved, 'b');
+    reserved->writer.put(full);
+    puts.writer.put(full);
+    unsigned char* room = reserved->writer.reserve(moved.size());
+    std::fill_n(room, moved.size() + 1 + textfile::scan_overhang, '#');
+    std::copy(moved.begin(), moved.end(), room);
+    reserved->writer.commit(moved.size());
+    puts.writer.put(moved);
+    EXPECT_EQ(reserved->io.transfers(), puts.io.transfers());
+    reserved->writer.flush();
+    puts.writer.flush();
+    EXPECT_EQ(reserved->file.contents(), full + moved);
+    EXPECT_EQ(reserved->io.transfers(), puts.io.transfers());
+}
 
 constexpr std::size_t block_capacity = 200;
 

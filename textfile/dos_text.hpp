@@ -32,4 +32,23 @@ inline unsigned char* put_line_end(unsigned char* to) {
 /// True when a DOS line end starts at `at`, which has two readable bytes.
 inline bool is_line_end(const unsigned char* at) { return std::memcmp(at, line_end, sizeof line_end) == 0; }
 
+/// Plain text is what the reader delivers and the writer puts exactly as it
+/// stands: every byte but the control characters (below 0x20, which takes in
+/// CR, LF and Ctrl-Z) and 0xFF. Stopping at every control character, not
+/// only at the three that matter, keeps the test to two comparisons; the
+/// rare tab or NUL simply takes the one-character path.
+constexpr bool is_plain(unsigned char byte) { return byte >= 0x20 && byte != 0xFF; }
+
+/// A range of byte values, `first` to `first + count - 1`; empty when count is 0.
+struct ByteRange {
+    unsigned char first = 0;
+    unsigned char count = 0;
+
+    constexpr bool contains(unsigned char byte) const {
+        return static_cast<unsigned char>(byte - first) < count;
+    }
+};
+
+inline constexpr ByteRange no_bytes{};
+
 }  // namespace textfile

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
-#include <string_view>
 
 namespace textfile {
 
@@ -42,7 +41,7 @@ public:
 
     /// The text ahead in the buffer, as it stands in the file: a carriage
     /// return or a Ctrl-Z is still in it. It is always followed by a NUL,
-    /// which is not plain text (plain_text.hpp), so that a scan for the end
+    /// which is not plain text (dos_text.hpp), so that a scan for the end
     /// of a plain run needs no other bound; past the NUL, `scan_overhang`
     /// bytes more may be read, whatever they hold. Valid until the next call.
     std::span<const unsigned char> buffered() const { return {buffer_.data() + next_, end_ - next_}; }
@@ -54,21 +53,6 @@ public:
     void consume(std::size_t count) {
         assert(count <= end_ - next_ && std::memchr(buffer_.data() + next_, ctrl_z, count) == nullptr);
         next_ += count;
-    }
-
-    /// Takes at once the run of plain characters (plain_text.hpp) ahead in
-    /// the buffer that holds no byte of `stops`, `most` characters at the
-    /// most; being plain, they are delivered exactly as they stand in the
-    /// file, as that many reads would deliver them. The run is empty when the
-    /// next character is not plain, lies in `stops` or is not buffered yet:
-    /// `read()` then takes it. The view is valid until the next call.
-    std::string_view take_plain(ByteRange stops, std::size_t most = buffer_size) {
-        const unsigned char* run = buffer_.data() + next_;
-        const unsigned char* end = buffer_.data() + (end_ - next_ < most ? end_ : next_ + most);
-        const unsigned char* stop = find_not_plain(run, end, stops);
-        const auto length = static_cast<std::size_t>(stop - run);
-        next_ += length;
-        return {reinterpret_cast<const char*>(run), length};
     }
 
     /// Takes the next `count` characters (at most sixteen) when they are all

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "textfile/text_writer.hpp"
 
-#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -51,19 +50,6 @@ void TextWriter::end_call() {
     if (destination_ == Destination::console) {
         flush();
     }
-}
-
-void TextWriter::put_plain_slowly(std::string_view text) {
-    while (!text.empty()) {
-        if (used_ == capacity_) {
-            flush();
-        }
-        const std::size_t length = std::min(text.size(), capacity_ - used_);
-        std::memcpy(buffer_.data() + used_, text.data(), length);
-        used_ += length;
-        text.remove_prefix(length);
-    }
-    end_call();
 }
 
 void TextWriter::spill() {

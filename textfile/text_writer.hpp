@@ -6,12 +6,9 @@
 #include "textfile/system_io.hpp"
 #include "textfile/text_block.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace textfile {
@@ -55,20 +52,6 @@ public:
 
     void put(std::string_view text);
 
-    /// Puts text made only of plain characters (plain_text.hpp), such as a
-    /// label or a run from `TextReader::take_plain`. Nothing in it needs
-    /// translating, so it is copied whole: one bounds check, one copy.
-    void put_plain(std::string_view text) {
-        assert(std::all_of(text.begin(), text.end(), [](char c) { return is_plain(static_cast<unsigned char>(c)); }));
-        const std::size_t used = used_;
-        if (used + text.size() <= fast_limit_) {
-            copy(buffer_.data() + used, text);
-            used_ = used + text.size();
-        } else {
-            put_plain_slowly(text);
-        }
-    }
-
     /// The most that `reserve` gives at once: all that a reader's buffer holds.
     static constexpr std::size_t most_reserved = buffer_size;
 
@@ -83,7 +66,7 @@ public:
     }
 
     /// Puts the first `count` bytes of the reserved room as they stand,
-    /// with no translation: they must be plain text (plain_text.hpp) but
+    /// with no translation: they must be plain text (dos_text.hpp) but
     /// for CR LF line ends, already in that form. They are transferred as
     /// put() would transfer them: full buffers at once, the rest kept for
     /// the next, and on the console all of it at the end of the call.
@@ -116,49 +99,8 @@ public:
     int error() const { return error_; }
 
 private:
-    /// Labels, blocks and the runs between line ends are mostly a few dozen
-    /// bytes: moves of a power of two, the last two overlapping, copy them
-    /// without a call into the library, which would cost more than the copy.
-    static void copy(unsigned char* to, std::string_view text) {
-        const char* from = text.data();
-        const std::size_t length = text.size();
-        if (length >= 16) {
-            for (std::size_t at = 0; at + 16 < length; at += 16) {
-                move<16>(to + at, from + at);
-            }
-            move<16>(to + length - 16, from + length - 16);
-        } else if (length >= 8) {
-            copy_ends<8>(to, from, length);
-        } else if (length >= 4) {
-            copy_ends<4>(to, from, length);
-        } else if (length != 0) {
-            // One to three bytes: the first, the middle and the last.
-            to[0] = static_cast<unsigned char>(from[0]);
-            to[length / 2] = static_cast<unsigned char>(from[length / 2]);
-            to[length - 1] = static_cast<unsigned char>(from[length - 1]);
-        }
-    }
-
-    template <std::size_t size>
-    static void move(unsigned char* to, const char* from) {
-        struct {
-            unsigned char byte[size];
-        } bytes;
-        std::memcpy(&bytes, from, size);
-        std::memcpy(to, &bytes, size);
-    }
-
-    /// Copies `length` bytes, `size` to twice that, as a head and a tail
-    /// that overlap in the middle.
-    template <std::size_t size>
-    static void copy_ends(unsigned char* to, const char* from, std::size_t length) {
-        move<size>(to, from);
-        move<size>(to + length - size, from + length - size);
-    }
-
     void spill();
     void put_slowly(unsigned char character);
-    void put_plain_slowly(std::string_view text);
     void put_translated(unsigned char character);
     void push(unsigned char byte);
     void end_call();
