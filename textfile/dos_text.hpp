@@ -39,6 +39,12 @@ inline bool is_line_end(const unsigned char* at) { return std::memcmp(at, line_e
 /// rare tab or NUL simply takes the one-character path.
 constexpr bool is_plain(unsigned char byte) { return byte >= 0x20 && byte != 0xFF; }
 
+/// How many bytes past the end of a run a scan (plain_text.hpp) may look
+/// at, so how many a buffer keeps readable past its text: they must be
+/// initialised, but whatever they hold does not matter. The same on every
+/// processor, so that every build has the same buffers.
+inline constexpr std::size_t scan_overhang = 15;
+
 /// A range of byte values, `first` to `first + count - 1`; empty when count is 0.
 struct ByteRange {
     unsigned char first = 0;

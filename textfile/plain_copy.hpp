@@ -6,7 +6,6 @@
 #include "textfile/text_writer.hpp"
 
 #include <cstddef>
-#include <cstring>
 #include <span>
 
 namespace textfile {

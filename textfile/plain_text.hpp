@@ -28,10 +28,7 @@ namespace textfile {
 // gives a mask of those that stop the run, and the functions below are the
 // one algorithm around that look, the same on every processor.
 
-/// How many bytes past the end of a run a scan may look at: they must be
-/// readable (and initialised), but whatever they hold does not matter. The
-/// same on every processor, so that every build has the same buffers.
-inline constexpr std::size_t scan_overhang = 15;
+// Every look stays within scan_overhang (dos_text.hpp) past a run's end.
 static_assert(PortableScan::width - 1 <= scan_overhang && ProcessorScan::width - 1 <= scan_overhang);
 
 /// The first byte in [begin, end) that is not plain text or that lies in

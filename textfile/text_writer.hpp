@@ -2,7 +2,6 @@
 #pragma once
 
 #include "textfile/dos_text.hpp"
-#include "textfile/plain_text.hpp"
 #include "textfile/system_io.hpp"
 #include "textfile/text_block.hpp"
 
