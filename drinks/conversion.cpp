@@ -23,41 +23,6 @@ int scan_to_code_digit(textfile::TextReader& drinks1, textfile::TextWriter& repo
     }
 }
 
-/// The rest of copy_line, one character at a time, after a run that was not
-/// a whole line: `copied` tells whether that run had any text.
-[[gnu::noinline]] bool finish_line(textfile::TextReader& input, textfile::TextWriter& report, bool copied) {
-    for (;;) {
-        const int character = input.read();
-        if (character == end_of_input) {
-            return copied;
-        }
-        report.put(static_cast<unsigned char>(character));
-        if (character == '\n') {
-            return true;
-        }
-        copied = true;
-        const textfile::Copied run = textfile::copy_line_text(input, report);
-        if (run == textfile::Copied::line) {
-            return true;
-        }
-    }
-}
-
-/// Copies characters up to and including the next line feed, or up to the
-/// end of the input, which is not written. Gives false when the input had
-/// nothing left to copy. Usually the whole line is in one run.
-bool copy_line(textfile::TextReader& input, textfile::TextWriter& report) {
-    const textfile::Copied run = textfile::copy_line_text(input, report);
-    return run == textfile::Copied::line || finish_line(input, report, run == textfile::Copied::text);
-}
-
-/// Reads past the rest of a line, or to the end of the input.
-void skip_line(textfile::TextReader& input) {
-    for (int character = input.read(); character != end_of_input && character != '\n';
-         character = input.read()) {
-    }
-}
-
 }  // namespace
 
 Tally convert(const Streams& streams) {
@@ -78,8 +43,8 @@ Tally convert(const Streams& streams) {
             tally.cut_record = record;
         }
         console.put('.');
-        copy_line(drinks1, report);
-        if (!copy_line(drinks2, report)) {
+        textfile::copy_line(drinks1, report);
+        if (!textfile::copy_line(drinks2, report)) {
             tally.unpartnered_record = record;
         }
         report.put('\n');
@@ -105,7 +70,7 @@ std::uint64_t count_records(textfile::TextReader& drinks1) {
         for (int position = 2; position <= 14; ++position) {
             drinks1.read();
         }
-        skip_line(drinks1);
+        textfile::skip_line(drinks1);
         if (drinks1.has_ended()) {
             return records;
         }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include "drinks/conversion.hpp"
+
 #include "test_support.hpp"
 #include "textfile/text_reader.hpp"
+#include "textfile/text_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -12,6 +16,8 @@ namespace {
 using testing_support::dos;
 using testing_support::convert_in_memory;
 using testing_support::Converted;
+using testing_support::MemoryFile;
+using testing_support::repeated;
 using namespace std::string_literals;
 
 const std::string banner = "\r\nDrink data converter";
@@ -125,6 +131,54 @@ TEST(Conversion, SurplusLinesOfDrinks2AreNeverRead) {
     const Converted with_surplus = convert_in_memory(drinks1, "Shake well.\n" + surplus);
     EXPECT_EQ(with_surplus.report, paired.report);
     EXPECT_LE(with_surplus.drinks2_offset, static_cast<std::int64_t>(textfile::buffer_size));
+}
+
+/// The records a run converts before drinks2 gives out after `partners`
+/// lines, and those that count_records then finds left in drinks1.
+struct Framed {
+    std::uint64_t converted;
+    std::uint64_t left;
+};
+
+Framed convert_then_count(const std::string& drinks1_bytes, int partners) {
+    MemoryFile drinks1_file(drinks1_bytes);
+    MemoryFile drinks2_file(repeated("Shake well.\n", partners));
+    MemoryFile report_file;
+    MemoryFile console_file;
+    textfile::TextReader drinks1(drinks1_file.fd());
+    textfile::TextReader drinks2(drinks2_file.fd());
+    textfile::TextWriter report(report_file.fd(), textfile::Destination::file);
+    textfile::TextWriter console(console_file.fd(), textfile::Destination::redirected_output);
+    const drinks::Tally tally = drinks::convert({drinks1, drinks2, report, console});
+    return {tally.records, drinks::count_records(drinks1)};
+}
+
+/// count_records frames the records that drinks2 left unconverted on its
+/// own; the warning's number is right only if it frames them as the
+/// conversion would have, wherever drinks2 gave out.
+TEST(CountRecords, FramesTheRecordsLeftAsTheConversionDoes) {
+    struct Case {
+        const char* name;
+        std::string drinks1;
+        std::uint64_t records;
+    };
+    const std::string margarita = "Margarita 21 13  3451234 Tequila, lime\n";
+    const Case cases[] = {
+        {"a_record_a_line", repeated(margarita, 4), 4},
+        // Position 14 is the line feed, so the next line is that record's
+        // rest, code digits and all.
+        {"run_ends_at_a_line_feed_in_position_14",
+         repeated(margarita, 2) + "Negroni 2  4   457000\nGin 1 and Campari, stirred\n" + margarita, 4},
+        {"line_feed_early_in_the_run", repeated(margarita, 2) + "Negroni 2\n4   4570000 Gin 1\n" + margarita, 4},
+        {"trailer_without_codes", repeated(margarita, 3) + "The end.\n", 3},
+        {"last_record_ends_inside_its_run", repeated(margarita, 2) + "Negroni 8", 3},
+    };
+    for (const Case& c : cases) {
+        for (const int partners : {0, 1, 2, 100}) {
+            const Framed framed = convert_then_count(c.drinks1, partners);
+            EXPECT_EQ(framed.converted + framed.left, c.records) << c.name << ", " << partners << " lines of drinks2";
+        }
+    }
 }
 
 }  // namespace

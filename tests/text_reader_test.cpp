@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 
 namespace {
@@ -114,6 +115,36 @@ TEST(TextReader, TakesAPlainRunOnlyWhenAllOfItIsBuffered) {
         }
         EXPECT_EQ(reader.read(), c.next) << c.bytes;
     }
+}
+
+TEST(TextReader, BufferedTextStandsAsInTheFileAndIsFollowedByANul) {
+    // The fast copies scan the buffered text with no bound but that NUL. A
+    // short last refill leaves older bytes behind it, and a Ctrl-Z ends the
+    // text inside the buffer: the NUL must follow the text all the same.
+    const std::string bytes = "0123456789\r\nab\x1A" "cd";
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{4}, textfile::buffer_size}) {
+        MemoryFile file(bytes);
+        TextReader reader(file.fd(), textfile::system_io(), capacity);
+        for (int character = 0; character != end_of_input;) {
+            character = reader.read();
+            const std::span<const unsigned char> text = reader.buffered();
+            const std::string view(text.begin(), text.end());
+            EXPECT_NE(bytes.find(view), std::string::npos) << view;
+            ASSERT_EQ(text.data()[text.size()], '\0') << "capacity " << capacity << ", after " << character;
+        }
+    }
+}
+
+TEST(TextReader, ConsumedTextIsNotReadAgain) {
+    MemoryFile file("XMargarita\r\n21");
+    TextReader reader(file.fd());
+    ASSERT_EQ(reader.read(), 'X');
+    ASSERT_EQ(reader.buffered().size(), 13u);
+    reader.consume(9);
+    EXPECT_EQ(reader.read(), '\n');
+    reader.consume(1);
+    EXPECT_EQ(reader.read(), '1');
+    EXPECT_EQ(reader.read(), end_of_input);
 }
 
 TEST(TextReader, HasEndedOnlyOnceAReadYieldedEndOfInput) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -157,6 +159,28 @@ struct CountedWriter {
     TextWriter writer;
 };
 
+TEST(TextWriter, ReservedRoomTakesAReadersWholeBufferBehindAFullOne) {
+    // The room past the capacity, and the scratch past that, let a copy
+    // move all that a reader holds with no bound of its own; a write past
+    // them is seen by AddressSanitizer, the writer being on the heap.
+    auto reserved = std::make_unique<CountedWriter>(Destination::file, textfile::buffer_size, 0);
+    CountedWriter puts(Destination::file, textfile::buffer_size, 0);
+    const std::string full(textfile::buffer_size, 'a');
+    const std::string moved(TextWriter::most_reserved, 'b');
+    reserved->writer.put(full);
+    puts.writer.put(full);
+    unsigned char* room = reserved->writer.reserve(moved.size());
+    std::fill_n(room, moved.size() + 1 + textfile::scan_overhang, '#');
+    std::copy(moved.begin(), moved.end(), room);
+    reserved->writer.commit(moved.size());
+    puts.writer.put(moved);
+    EXPECT_EQ(reserved->io.transfers(), puts.io.transfers());
+    reserved->writer.flush();
+    puts.writer.flush();
+    EXPECT_EQ(reserved->file.contents(), full + moved);
+    EXPECT_EQ(reserved->io.transfers(), puts.io.transfers());
+}
+
 constexpr std::size_t block_capacity = 200;
 
 /// Puts `pieces` (each at most fifteen bytes, "\n" for a line end) as one block.
@@ -206,30 +230,12 @@ TEST(TextWriter, BlockIsTransferredAsOnePutOfItsText) {
     }
 }
 
-/// Copies a line with copy_line_text and whatever it leaves to read();
-/// false at the end of the input.
-bool copy_line(textfile::TextReader& reader, TextWriter& writer) {
-    for (;;) {
-        if (textfile::copy_line_text(reader, writer) == textfile::Copied::line) {
-            return true;
-        }
-        const int character = reader.read();
-        if (character == textfile::end_of_input) {
-            return false;
-        }
-        writer.put(static_cast<unsigned char>(character));
-        if (character == '\n') {
-            return true;
-        }
-    }
-}
-
-/// The same, a character at a time.
+/// What copy_line does, a character at a time.
 bool put_line(textfile::TextReader& reader, TextWriter& writer) {
-    for (;;) {
+    for (bool copied = false;; copied = true) {
         const int character = reader.read();
         if (character == textfile::end_of_input) {
-            return false;
+            return copied;
         }
         writer.put(static_cast<unsigned char>(character));
         if (character == '\n') {
@@ -240,12 +246,14 @@ bool put_line(textfile::TextReader& reader, TextWriter& writer) {
 
 TEST(TextWriter, RunsMovedFromAReaderAreTransferredAsTheirCharactersWouldBe) {
     // Lines of every length up to past two buffers, DOS and Unix line ends,
-    // and characters that stop a run.
+    // characters that stop a run, and a last line that the end of the
+    // input ends.
     std::string input;
     for (std::size_t length = 0; length < 1100; length += 37) {
         input += std::string(length, static_cast<char>('a' + length % 26)) + (length % 2 == 0 ? "\r\n" : "\n");
         input += length % 5 == 0 ? "\t\r\xFF" : "";
     }
+    input += "a last line with no line feed";
     for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{16}, textfile::buffer_size}) {
         for (const std::size_t read_capacity : {std::size_t{7}, textfile::buffer_size}) {
             for (const std::size_t refused : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
@@ -259,7 +267,7 @@ TEST(TextWriter, RunsMovedFromAReaderAreTransferredAsTheirCharactersWouldBe) {
                 CountedWriter puts(Destination::file, capacity, refused);
                 // Line by line, each writer's transfers are the same so far.
                 for (std::size_t line = 1;; ++line) {
-                    const bool more = copy_line(copied_reader, copies.writer);
+                    const bool more = textfile::copy_line(copied_reader, copies.writer);
                     ASSERT_EQ(more, put_line(put_reader, puts.writer));
                     ASSERT_EQ(copies.io.transfers(), puts.io.transfers()) << "line " << line;
                     if (!more) {

@@ -5,19 +5,17 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <string_view>
+#include <span>
 
 namespace textfile {
 
 // Most text a conversion writes is a run of plain characters copied from an
-// input. These move such a run straight from the reader's buffer into the
-// writer's, sixteen bytes at a time, finding its end as they go, so each
-// byte is looked at once. The writer has room for all that the reader holds
-// behind whatever it holds itself, and transfers its full buffers after the
-// move, as put_plain would have.
+// input. These move such a run straight from the reader's buffered text into
+// room the writer reserves, a scan's width at a time, finding its end as
+// they go, so each byte is looked at once. The reserved room takes all that
+// the reader holds, and the writer transfers its full buffers when the run
+// is committed, as put() would have.
 
 /// What copy_line_text moved.
 enum class Copied {
@@ -26,57 +24,15 @@ enum class Copied {
     line,  ///< a run and the line end after it
 };
 
-/// The two buffers' insides, for the functions below.
-struct PlainCopy {
-#if defined(__SSE2__)
-    static const unsigned char* run(const TextReader& from) { return from.buffer_.data() + from.next_; }
-    static unsigned char* destination(TextWriter& to) { return to.buffer_.data() + to.used_; }
-
-    static void moved(TextReader& from, TextWriter& to, std::size_t length) {
-        from.next_ += length;
-        to.used_ += length;
-        to.settle();
-    }
-
-    /// Moves the run at `run` to `destination` and gives its length. The run
-    /// ends at the latest at the stop that the reader keeps after its text,
-    /// and the writer has room for all the reader holds behind whatever it
-    /// holds itself (TextWriter::settle), so nothing else bounds the move.
-    /// Every move takes sixteen bytes, so the last may read into the
-    /// reader's overhang and write into the writer's; neither is text.
-    static std::size_t move_plain(const unsigned char* run, unsigned char* destination, ByteRange stops) {
-        for (std::size_t length = 0;; length += 16) {
-            // Through a copy of its own, so that the compiler loads the
-            // sixteen bytes once: the store might overwrite the run.
-            unsigned char bytes[16];
-            std::memcpy(bytes, run + length, 16);
-            std::memcpy(destination + length, bytes, 16);
-            if (const unsigned mask = detail::stop_mask(bytes, stops); mask != 0) {
-                return length + static_cast<std::size_t>(__builtin_ctz(mask));
-            }
-        }
-    }
-#endif
-
-    /// The slow way, one call each, for a processor without sixteen-byte
-    /// moves.
-    static bool take_and_put(TextReader& from, TextWriter& to, ByteRange stops) {
-        const std::string_view run = from.take_plain(stops);
-        to.put_plain(run);
-        return !run.empty();
-    }
-};
-
-/// Does what `to.put_plain(from.take_plain(stops))` does, in one pass.
-/// Gives true when it copied anything.
+/// Copies the run of plain characters ahead in the reader's buffer that
+/// holds no byte of `stops`; what follows is left to `read()`. Gives true
+/// when it copied anything.
 inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
-#if defined(__SSE2__)
-    const std::size_t length = PlainCopy::move_plain(PlainCopy::run(from), PlainCopy::destination(to), stops);
-    PlainCopy::moved(from, to, length);
+    const std::span<const unsigned char> text = from.buffered();
+    const std::size_t length = move_plain(text.data(), to.reserve(text.size()), stops);
+    from.consume(length);
+    to.commit(length);
     return length != 0;
-#else
-    return PlainCopy::take_and_put(from, to, stops);
-#endif
 }
 
 /// Does what copy_plain does with no stops and, when the run ends in a DOS
@@ -85,24 +41,36 @@ inline bool copy_plain(TextReader& from, TextWriter& to, ByteRange stops) {
 /// as it stands; it must be whole in the reader's buffer, or it is left to
 /// `read()`.
 inline Copied copy_line_text(TextReader& from, TextWriter& to) {
-#if defined(__SSE2__)
-    const unsigned char* run = PlainCopy::run(from);
-    unsigned char* destination = PlainCopy::destination(to);
-    std::size_t length = PlainCopy::move_plain(run, destination, no_bytes);
+    const std::span<const unsigned char> text = from.buffered();
+    const unsigned char* run = text.data();
+    unsigned char* destination = to.reserve(text.size());
+    std::size_t length = move_plain(run, destination, no_bytes);
     Copied copied = length != 0 ? Copied::text : Copied::nothing;
-    // The stop after the reader's text is neither CR nor LF, so a CR LF seen
+    // The NUL after the reader's text is neither CR nor LF, so a CR LF seen
     // here is whole in the buffer.
-    if (run[length] == carriage_return && run[length + 1] == '\n') {
-        destination[length] = carriage_return;
-        destination[length + 1] = '\n';
-        length += 2;
+    if (is_line_end(run + length)) {
+        put_line_end(destination + length);
+        length += sizeof line_end;
         copied = Copied::line;
     }
-    PlainCopy::moved(from, to, length);
+    from.consume(length);
+    to.commit(length);
     return copied;
-#else
-    return PlainCopy::take_and_put(from, to, no_bytes) ? Copied::text : Copied::nothing;
-#endif
 }
+
+/// The rest of copy_line, one character at a time, after a run that was not
+/// a whole line: `copied` tells whether that run had any text.
+bool finish_line(TextReader& input, TextWriter& output, bool copied);
+
+/// Copies characters up to and including the next line feed, or up to the
+/// end of the input, which is not written. Gives false when the input had
+/// nothing left to copy. Usually the whole line is in one run.
+inline bool copy_line(TextReader& input, TextWriter& output) {
+    const Copied run = copy_line_text(input, output);
+    return run == Copied::line || finish_line(input, output, run == Copied::text);
+}
+
+/// Reads past the rest of a line, or to the end of the input.
+void skip_line(TextReader& input);
 
 }  // namespace textfile

@@ -1,94 +1,71 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstddef>
+#include "textfile/dos_text.hpp"
+#include "textfile/portable_scan.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <cstddef>
+#include <cstring>
+
+// The one choice of the processor: a wider look at the bytes where there is
+// one, else the portable one. DRINKCONV_PORTABLE_SCAN makes an x86-64 build
+// run the portable scan, as every other processor does.
+#if defined(__SSE2__) && !defined(DRINKCONV_PORTABLE_SCAN)
+#include "textfile/sse2_scan.hpp"
+namespace textfile {
+using ProcessorScan = Sse2Scan;
+}
+#else
+namespace textfile {
+using ProcessorScan = PortableScan;
+}
 #endif
 
 namespace textfile {
 
-/// A range of byte values, `first` to `first + count - 1`; empty when count is 0.
-struct ByteRange {
-    unsigned char first = 0;
-    unsigned char count = 0;
+// A scan finds the end of a run of plain text (dos_text.hpp), a few bytes at
+// a time: a Scan (PortableScan, Sse2Scan) looks at `Scan::width` bytes and
+// gives a mask of those that stop the run, and the functions below are the
+// one algorithm around that look, the same on every processor.
 
-    constexpr bool contains(unsigned char byte) const {
-        return static_cast<unsigned char>(byte - first) < count;
-    }
-};
-
-inline constexpr ByteRange no_bytes{};
-
-/// Plain text is what the reader delivers and the writer puts exactly as it
-/// stands: every byte but the control characters (below 0x20, which takes in
-/// CR, LF and Ctrl-Z) and 0xFF. Stopping at every control character, not
-/// only at the three that matter, keeps the test to two comparisons; the
-/// rare tab or NUL simply takes the one-character path.
-constexpr bool is_plain(unsigned char byte) { return byte >= 0x20 && byte != 0xFF; }
-
-/// How many bytes past `end` find_not_plain may look at; they must be
-/// readable (and initialised), but whatever they hold does not matter.
-inline constexpr std::size_t scan_overhang = 15;
-
-namespace detail {
-
-inline bool stops_at(unsigned char byte, ByteRange stops) { return !is_plain(byte) || stops.contains(byte); }
-
-#if defined(__SSE2__)
-
-/// A mask with one bit for each of the sixteen bytes at `at` that stops the run.
-inline unsigned stop_mask(const unsigned char* at, ByteRange stops) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    // Adding 0x60 (wrapping) carries exactly the bytes that are not plain,
-    // 0x00 to 0x1F and 0xFF, to 0x5F to 0x7F, the top of the signed range:
-    // one signed comparison finds them all.
-    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(0x60));
-    __m128i stop = _mm_cmpgt_epi8(shifted, _mm_set1_epi8(0x5E));
-    if (stops.count != 0) {
-        // byte - first, wrapping, is below count exactly inside the range;
-        // moved down by 0x80 the unsigned test becomes a signed one.
-        const __m128i offset = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - stops.first)));
-        const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(stops.count - 0x80)), offset);
-        stop = _mm_or_si128(stop, inside);
-    }
-    return static_cast<unsigned>(_mm_movemask_epi8(stop));
-}
-
-#endif
-
-}  // namespace detail
-
-/// find_not_plain one byte at a time: the path of processors without a
-/// sixteen-byte scan, kept callable everywhere so that the tests can hold
-/// the fast path to it on the same cases. It never looks past `end`.
-inline const unsigned char* find_not_plain_bytewise(const unsigned char* begin, const unsigned char* end,
-                                                    ByteRange stops) {
-    const unsigned char* at = begin;
-    while (at != end && !detail::stops_at(*at, stops)) {
-        ++at;
-    }
-    return at;
-}
+// Every look stays within scan_overhang (dos_text.hpp) past a run's end.
+static_assert(PortableScan::width - 1 <= scan_overhang && ProcessorScan::width - 1 <= scan_overhang);
 
 /// The first byte in [begin, end) that is not plain text or that lies in
-/// `stops`, or `end`. It looks at sixteen bytes at a time where the
-/// processor allows, so the last look may reach `scan_overhang` bytes past
+/// `stops`, or `end`. The last look may reach `scan_overhang` bytes past
 /// `end`: the caller's buffer has room for that.
-inline const unsigned char* find_not_plain(const unsigned char* begin, const unsigned char* end, ByteRange stops) {
-#if defined(__SSE2__)
-    for (const unsigned char* at = begin; at < end; at += 16) {
-        if (const unsigned mask = detail::stop_mask(at, stops); mask != 0) {
+template <class Scan = ProcessorScan>
+const unsigned char* find_not_plain(const unsigned char* begin, const unsigned char* end, ByteRange stops) {
+    for (const unsigned char* at = begin; at < end; at += Scan::width) {
+        if (const typename Scan::Mask mask = Scan::stop_mask(at, stops)) {
             // A stop found in the overhang is no stop: the run goes to `end`.
-            const unsigned char* stop = at + __builtin_ctz(mask);
+            const unsigned char* stop = at + Scan::first_stop(mask);
             return stop < end ? stop : end;
         }
     }
     return end;
-#else
-    return find_not_plain_bytewise(begin, end, stops);
-#endif
+}
+
+/// Moves the run at `run` that find_not_plain would find, up to its first
+/// stop, to `destination`, and gives its length. There is no bound but the
+/// stop: the run must be followed by one (a reader keeps a NUL after its
+/// text), and `destination` must have room for the run and for
+/// `1 + scan_overhang` bytes past it. Each move takes `Scan::width` bytes,
+/// so the last may read up to `scan_overhang` bytes past the stop and write
+/// as many past the place of the stop, which it writes too: none of that is
+/// text.
+template <class Scan = ProcessorScan>
+std::size_t move_plain(const unsigned char* run, unsigned char* destination, ByteRange stops) {
+    for (std::size_t length = 0;; length += Scan::width) {
+        // Through a copy of its own, so that the compiler loads the bytes
+        // once: the store might overwrite the run.
+        unsigned char bytes[Scan::width];
+        std::memcpy(bytes, run + length, Scan::width);
+        std::memcpy(destination + length, bytes, Scan::width);
+        if (const typename Scan::Mask mask = Scan::stop_mask(bytes, stops)) {
+            return length + Scan::first_stop(mask);
+        }
+    }
 }
 
 }  // namespace textfile

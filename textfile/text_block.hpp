@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "textfile/text_reader.hpp"
+#include "textfile/dos_text.hpp"
 
 #include <cassert>
 #include <cstddef>
@@ -48,9 +48,7 @@ public:
     }
 
     void add_line_end() {
-        end_[0] = carriage_return;
-        end_[1] = '\n';
-        end_ += 2;
+        end_ = put_line_end(end_);
         assert(end_ <= limit_);
     }
 

@@ -1,29 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textfile/dos_text.hpp"
 #include "textfile/plain_text.hpp"
 #include "textfile/system_io.hpp"
 
 #include <array>
 #include <cassert>
 #include <cstddef>
-#include <string_view>
+#include <cstring>
+#include <span>
 
 namespace textfile {
-
-struct PlainCopy;
-
-/// Every transfer moves at most this many bytes. The number fixes how many
-/// system calls a conversion makes, so it is the same for readers and writers
-/// and the program never uses another; tests pass smaller capacities to cross
-/// buffer boundaries with short inputs.
-inline constexpr std::size_t buffer_size = 512;
-
-/// What `TextReader::read` yields once the text is over; never a byte value.
-inline constexpr int end_of_input = -1;
-
-inline constexpr unsigned char carriage_return = 0x0D;
-inline constexpr unsigned char ctrl_z = 0x1A;
 
 /// Reads a DOS text file as the characters it holds: every carriage return
 /// is dropped wherever it stands, and a Ctrl-Z ends the text. The reader does
@@ -43,27 +31,28 @@ public:
             }
             // A DOS line end with both bytes buffered: the carriage return
             // is dropped here, not one call later in the slow path.
-            if (byte == carriage_return && end_ - next_ >= 2 && buffer_[next_ + 1] == '\n') {
-                next_ += 2;
-                return '\n';
+            if (end_ - next_ >= sizeof line_end && is_line_end(buffer_.data() + next_)) {
+                next_ += sizeof line_end;
+                return line_feed;
             }
         }
         return read_slowly();
     }
 
-    /// Takes at once the run of plain characters (plain_text.hpp) ahead in
-    /// the buffer that holds no byte of `stops`, `most` characters at the
-    /// most; being plain, they are delivered exactly as they stand in the
-    /// file, as that many reads would deliver them. The run is empty when the
-    /// next character is not plain, lies in `stops` or is not buffered yet:
-    /// `read()` then takes it. The view is valid until the next call.
-    std::string_view take_plain(ByteRange stops, std::size_t most = buffer_size) {
-        const unsigned char* run = buffer_.data() + next_;
-        const unsigned char* end = buffer_.data() + (end_ - next_ < most ? end_ : next_ + most);
-        const unsigned char* stop = find_not_plain(run, end, stops);
-        const auto length = static_cast<std::size_t>(stop - run);
-        next_ += length;
-        return {reinterpret_cast<const char*>(run), length};
+    /// The text ahead in the buffer, as it stands in the file: a carriage
+    /// return or a Ctrl-Z is still in it. It is always followed by a NUL,
+    /// which is not plain text (dos_text.hpp), so that a scan for the end
+    /// of a plain run needs no other bound; past the NUL, `scan_overhang`
+    /// bytes more may be read, whatever they hold. Valid until the next call.
+    std::span<const unsigned char> buffered() const { return {buffer_.data() + next_, end_ - next_}; }
+
+    /// Takes the first `count` bytes of `buffered()`, which the caller has
+    /// taken for the characters they stand for, as `read()` would deliver
+    /// them: a carriage return for none, a CR LF for one line feed. None of
+    /// them may be a Ctrl-Z, which ends the text: `read()` must meet it.
+    void consume(std::size_t count) {
+        assert(count <= end_ - next_ && std::memchr(buffer_.data() + next_, ctrl_z, count) == nullptr);
+        next_ += count;
     }
 
     /// Takes the next `count` characters (at most sixteen) when they are all
@@ -87,8 +76,6 @@ public:
     int error() const { return error_; }
 
 private:
-    friend struct PlainCopy;  // plain_copy.hpp
-
     int read_slowly();
     bool refill();
     /// Makes the first `count` bytes of the buffer the text ahead.
@@ -102,11 +89,9 @@ private:
     std::size_t end_ = 0;
     bool ended_ = false;
     int error_ = 0;
-    // The text ahead is always followed by `end_stop`, so that a scan for a
-    // byte that is not plain text (plain_copy.hpp) needs no other bound;
-    // past it, the overhang lets take_plain and copy_plain look sixteen
-    // bytes at a time. All of it starts zeroed so that nothing it shows is
-    // undefined.
+    // The text ahead is always followed by `end_stop` and the overhang (see
+    // buffered()). All of it starts zeroed so that nothing a scan looks at
+    // is undefined.
     static constexpr unsigned char end_stop = '\0';
     static_assert(!is_plain(end_stop));
     std::array<unsigned char, buffer_size + 1 + scan_overhang> buffer_{};

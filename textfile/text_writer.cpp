@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "textfile/text_writer.hpp"
 
-#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -30,9 +29,11 @@ void TextWriter::put_slowly(unsigned char character) {
 }
 
 void TextWriter::put_translated(unsigned char character) {
-    if (character == '\n') {
-        push(carriage_return);
-        push('\n');
+    if (character == line_feed) {
+        // Byte by byte: the two may fall in two transfers.
+        for (const unsigned char byte : line_end) {
+            push(byte);
+        }
     } else if (character != 0xFF || destination_ != Destination::file) {
         push(character);
     }
@@ -49,19 +50,6 @@ void TextWriter::end_call() {
     if (destination_ == Destination::console) {
         flush();
     }
-}
-
-void TextWriter::put_plain_slowly(std::string_view text) {
-    while (!text.empty()) {
-        if (used_ == capacity_) {
-            flush();
-        }
-        const std::size_t length = std::min(text.size(), capacity_ - used_);
-        std::memcpy(buffer_.data() + used_, text.data(), length);
-        used_ += length;
-        text.remove_prefix(length);
-    }
-    end_call();
 }
 
 void TextWriter::spill() {

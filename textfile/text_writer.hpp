@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textfile/dos_text.hpp"
 #include "textfile/system_io.hpp"
 #include "textfile/text_block.hpp"
-#include "textfile/text_reader.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace textfile {
@@ -44,10 +41,9 @@ public:
         if (is_plain(character) && used < fast_limit_) {
             buffer_[used] = character;
             used_ = used + 1;
-        } else if (character == '\n' && used + 2 <= fast_limit_) {
-            buffer_[used] = carriage_return;
-            buffer_[used + 1] = '\n';
-            used_ = used + 2;
+        } else if (character == line_feed && used + sizeof line_end <= fast_limit_) {
+            put_line_end(buffer_.data() + used);
+            used_ = used + sizeof line_end;
         } else {
             put_slowly(character);
         }
@@ -55,36 +51,42 @@ public:
 
     void put(std::string_view text);
 
-    /// Puts text made only of plain characters (plain_text.hpp), such as a
-    /// label or a run from `TextReader::take_plain`. Nothing in it needs
-    /// translating, so it is copied whole: one bounds check, one copy.
-    void put_plain(std::string_view text) {
-        assert(std::all_of(text.begin(), text.end(), [](char c) { return is_plain(static_cast<unsigned char>(c)); }));
-        const std::size_t used = used_;
-        if (used + text.size() <= fast_limit_) {
-            copy(buffer_.data() + used, text);
-            used_ = used + text.size();
-        } else {
-            put_plain_slowly(text);
+    /// The most that `reserve` gives at once: all that a reader's buffer holds.
+    static constexpr std::size_t most_reserved = buffer_size;
+
+    /// Room for `size` bytes (at most `most_reserved`) straight in the
+    /// buffer, behind what it holds, for the caller to fill and `commit`;
+    /// nothing may be put in between. Past the `size` bytes the caller may
+    /// write `1 + scan_overhang` more, which are never transferred, so that
+    /// a copy may move whole blocks of bytes whatever its length.
+    unsigned char* reserve([[maybe_unused]] std::size_t size) {
+        assert(size <= most_reserved);
+        return buffer_.data() + used_;
+    }
+
+    /// Puts the first `count` bytes of the reserved room as they stand,
+    /// with no translation: they must be plain text (dos_text.hpp) but
+    /// for CR LF line ends, already in that form. They are transferred as
+    /// put() would transfer them: full buffers at once, the rest kept for
+    /// the next, and on the console all of it at the end of the call.
+    void commit(std::size_t count) {
+        used_ += count;
+        if (used_ > fast_limit_) {
+            spill();
         }
     }
 
     /// Starts a block of at most `capacity` bytes (text_block.hpp), built
-    /// straight in the writer's buffer behind what it holds; `end_block` then
-    /// puts it. Nothing may be put in between.
+    /// in reserved room; `end_block` then commits it.
     template <std::size_t capacity>
     BlockBuilder start_block() {
-        // The spill room takes the block, and the overhang the moves past its end.
-        static_assert(capacity <= spill_room && scan_overhang + 1 >= sizeof(ShortText));
-        return BlockBuilder(buffer_.data() + used_, capacity);
+        // The reserved room takes the block, and the scratch past it the
+        // sixteen-byte moves of its last piece.
+        static_assert(capacity <= most_reserved && scan_overhang + 1 >= sizeof(ShortText));
+        return BlockBuilder(reserve(capacity), capacity);
     }
 
-    /// Puts the block that start_block started. Its text is plain but for
-    /// CR LF line ends, which are written as they stand.
-    void end_block(const BlockBuilder& block) {
-        used_ += block.size();
-        settle();
-    }
+    void end_block(const BlockBuilder& block) { commit(block.size()); }
 
     /// Transfers what is buffered. A short transfer is continued until every
     /// byte is taken; EINTR is retried; any other refusal fails the writer.
@@ -96,62 +98,8 @@ public:
     int error() const { return error_; }
 
 private:
-    friend struct PlainCopy;  // plain_copy.hpp
-
-    /// Labels, blocks and the runs between line ends are mostly a few dozen
-    /// bytes: moves of a power of two, the last two overlapping, copy them
-    /// without a call into the library, which would cost more than the copy.
-    static void copy(unsigned char* to, std::string_view text) {
-        const char* from = text.data();
-        const std::size_t length = text.size();
-        if (length >= 16) {
-            for (std::size_t at = 0; at + 16 < length; at += 16) {
-                move<16>(to + at, from + at);
-            }
-            move<16>(to + length - 16, from + length - 16);
-        } else if (length >= 8) {
-            copy_ends<8>(to, from, length);
-        } else if (length >= 4) {
-            copy_ends<4>(to, from, length);
-        } else if (length != 0) {
-            // One to three bytes: the first, the middle and the last.
-            to[0] = static_cast<unsigned char>(from[0]);
-            to[length / 2] = static_cast<unsigned char>(from[length / 2]);
-            to[length - 1] = static_cast<unsigned char>(from[length - 1]);
-        }
-    }
-
-    template <std::size_t size>
-    static void move(unsigned char* to, const char* from) {
-        struct {
-            unsigned char byte[size];
-        } bytes;
-        std::memcpy(&bytes, from, size);
-        std::memcpy(to, &bytes, size);
-    }
-
-    /// Copies `length` bytes, `size` to twice that, as a head and a tail
-    /// that overlap in the middle.
-    template <std::size_t size>
-    static void copy_ends(unsigned char* to, const char* from, std::size_t length) {
-        move<size>(to, from);
-        move<size>(to + length - size, from + length - size);
-    }
-
-    /// What is put straight into the buffer (a block, a run moved from a
-    /// reader) may reach past the capacity into the spill room, up to a
-    /// reader's buffer more. settle then transfers it as put_plain would
-    /// have: whole buffers, the rest kept for the next, and on the console
-    /// all of it at the end of the call.
-    void settle() {
-        if (used_ > fast_limit_) {
-            spill();
-        }
-    }
-
     void spill();
     void put_slowly(unsigned char character);
-    void put_plain_slowly(std::string_view text);
     void put_translated(unsigned char character);
     void push(unsigned char byte);
     void end_call();
@@ -165,15 +113,13 @@ private:
     // buffered writer; nothing on the console, so that every call there
     // takes the out-of-line path, which transfers the text at its end. The
     // inline paths thus need no test of the destination, and neither does
-    // settle, which transfers whatever the moves put past this limit.
+    // commit, which transfers whatever was committed past this limit.
     std::size_t fast_limit_;
     std::size_t used_ = 0;
     int error_ = 0;
-    // Room past the capacity for a block or a run from a reader's buffer
-    // (see settle), and past that sixteen bytes for copy_plain's last move,
-    // which may start where the run's stop would go; what it leaves there is
-    // never transferred.
-    static constexpr std::size_t spill_room = buffer_size;
+    // Room past the capacity for what is reserved, and past that the
+    // scratch that reserve() promises.
+    static constexpr std::size_t spill_room = most_reserved;
     std::array<unsigned char, buffer_size + spill_room + 1 + scan_overhang> buffer_;
 };
 
