@@ -61,6 +61,11 @@ int choose_folder(const char* operand, char (&path)[textfile::path_capacity], Fo
         path[0] = '\0';
         return textfile::open_folder(path, folder, io);
     }
+    // An empty operand names nothing, though the system would take it for
+    // the current folder.
+    if (operand[0] == '\0') {
+        return ENOENT;
+    }
     if (std::strlen(operand) >= sizeof path) {
         return ENAMETOOLONG;
     }

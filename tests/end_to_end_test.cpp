@@ -299,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"option_after_the_end_of_options", {"--", "--help"}, "",
                   "drinkconv: --help: No such file or directory\n", 2},
         UsageCase{"missing_folder", {"nowhere"}, "", "drinkconv: nowhere: No such file or directory\n", 2},
+        UsageCase{"empty_folder_name", {""}, "", "drinkconv: : No such file or directory\n", 2},
         UsageCase{"not_a_folder", {"notes.txt"}, "", "drinkconv: notes.txt: Not a directory\n", 2},
         UsageCase{"a_file_of_a_missing_folder", {"nowhere/DRINKS1.DAT"}, "",
                   "drinkconv: nowhere/DRINKS1.DAT: No such file or directory\n", 2},
