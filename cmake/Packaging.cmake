@@ -173,7 +173,7 @@ if(WIN32)
   # One folder to unzip anywhere: the program beside its README, its licence
   # and the sample database. No manual page and no Debian documents there.
   install(TARGETS drinkconv RUNTIME DESTINATION .)
-  install(FILES README.md doc/drinks.schema.json DESTINATION .)
+  install(FILES README.md DESTINATION .)
   if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
     install(FILES LICENSE DESTINATION .)
   endif()
