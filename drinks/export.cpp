@@ -5,6 +5,7 @@
 #include "textfile/text_block.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace drinks {
@@ -57,11 +58,6 @@ std::string_view field_text(Format format, CodePage code_page, unsigned char byt
 constexpr std::string_view csv_header = "record,name,codes,drink_type,temperature,serve_at,seasons,text,notes";
 constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 
-/// How many input bytes are decoded into one reserved room: each becomes at
-/// most seven bytes, and the last eight-byte move reaches one past them,
-/// into the room's scratch.
-constexpr std::size_t decoded_per_room = 64;
-static_assert(decoded_per_room * sizeof(char[7]) <= textfile::TextWriter::most_reserved);
 
 }  // namespace
 
@@ -104,7 +100,8 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
     : output_(output),
       format_(choices.format),
       code_page_(choices.code_page),
-      capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)) {
+      capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
+      stops_(format_ == Format::json ? textfile::AsciiStops{quote, '\\'} : textfile::AsciiStops{quote, ','}) {
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
         const std::string_view text = field_text(format_, code_page_, static_cast<unsigned char>(byte), space);
@@ -112,6 +109,9 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
         std::memset(piece.text, 0, sizeof piece.text);
         std::memcpy(piece.text, text.data(), text.size());
         piece.length = static_cast<unsigned char>(text.size());
+        // write_decoded moves what the scan passes as it stands.
+        assert(byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
+               (piece.length == 1 && static_cast<unsigned char>(piece.text[0]) == byte));
     }
     const bool json = format_ == Format::json;
     const std::array<std::optional<std::string_view> (*)(int), 4> tables = {drink_type_label, temperature_label,
@@ -215,29 +215,34 @@ void ExportSink::write_coded_run(const CodedRun& run) {
     // The codes, at most seven bytes each, and the labels with their keys,
     // fit one room.
     Room room(output_, textfile::TextWriter::most_reserved - 16);
-    room.add(json ? ", \"codes\": \"" : ",");
-    unsigned char codes[CodedRun::positions];
+    // The scans look past the codes, into bytes that are there but no code.
+    unsigned char codes[CodedRun::positions + textfile::scan_overhang] = {};
     for (int position = 1; position <= run.length(); ++position) {
         codes[position - 1] = run[position];
     }
     const std::size_t length = static_cast<std::size_t>(run.length());
-    const bool quoted = !json && needs_quotes(codes, length);
-    room.add(quoted ? "\"" : "");
+    const bool quoted = json || needs_quotes(codes, length);
+    json ? room.add(", \"codes\": \"") : quoted ? room.add(",\"") : room.add(",");
     room.end() = decode(codes, length, room.end());
-    room.add(json || quoted ? "\"" : "");
-    add_labels(room, json ? ", \"drink_type\": [" : ",", 0, run, 1, 2);
-    add_labels(room, json ? ", \"temperature\": [" : ",", 1, run, 4, 5);
-    add_labels(room, json ? ", \"serve_at\": [" : ",", 2, run, 8, 10);
-    add_labels(room, json ? ", \"seasons\": [" : ",", 3, run, 11, 14);
+    if (quoted) {
+        room.add("\"");
+    }
+    // Each key a literal of its own, so that its copy has a known size.
+    json ? room.add(", \"drink_type\": [") : room.add(",");
+    add_labels(room, 0, run, 1, 2);
+    json ? room.add(", \"temperature\": [") : room.add(",");
+    add_labels(room, 1, run, 4, 5);
+    json ? room.add(", \"serve_at\": [") : room.add(",");
+    add_labels(room, 2, run, 8, 10);
+    json ? room.add(", \"seasons\": [") : room.add(",");
+    add_labels(room, 3, run, 11, 14);
     room.commit();
     start_field(Field::text);
 }
 
-/// The labels of positions `first` to `last`, in code order: a JSON array
-/// after `key`, or in CSV joined by "; ".
-void ExportSink::add_labels(Room& room, std::string_view key, std::size_t table, const CodedRun& run, int first,
-                            int last) const {
-    room.add(key);
+/// The labels of positions `first` to `last`, in code order: the rest of a
+/// JSON array, or in CSV joined by "; ".
+void ExportSink::add_labels(Room& room, std::size_t table, const CodedRun& run, int first, int last) const {
     bool none = true;
     for (int position = first; position <= last; ++position) {
         // A position past the end of the run holds NUL, which has no label.
@@ -246,7 +251,9 @@ void ExportSink::add_labels(Room& room, std::string_view key, std::size_t table,
         room.add(label);
         none = none && label.length == 0;
     }
-    room.add(format_ == Format::json ? "]" : "");
+    if (format_ == Format::json) {
+        room.add("]");
+    }
 }
 
 void ExportSink::end_rest_of_line() {
@@ -371,7 +378,7 @@ void ExportSink::write_field() {
 void ExportSink::open_field() {
     const bool json = format_ == Format::json;
     if (field_ != Field::name) {
-        write_ascii(!json ? "," : field_ == Field::text ? ", \"text\": " : ", \"notes\": ");
+        !json ? write_ascii(",") : field_ == Field::text ? write_ascii(", \"text\": ") : write_ascii(", \"notes\": ");
         return;
     }
     if (json && records_ != 0) {
@@ -379,9 +386,11 @@ void ExportSink::open_field() {
         output_.put('\n');
     }
     Room room(output_, 64);
-    room.add(json ? "{\"record\": " : "");
+    if (json) {
+        room.add("{\"record\": ");
+    }
     room.add_number(records_ + 1);
-    room.add(json ? ", \"name\": " : ",");
+    json ? room.add(", \"name\": ") : room.add(",");
     room.commit();
 }
 
@@ -398,9 +407,17 @@ void ExportSink::write_value(const unsigned char* bytes, std::size_t count) {
     }
 }
 
+/// The scan stops at a comma and a quote, and at every line feed among the
+/// rest that it stops at, bytes that are not printable ASCII. Reads up to
+/// scan_overhang bytes past the field.
 bool ExportSink::needs_quotes(const unsigned char* bytes, std::size_t count) const {
-    return std::any_of(bytes, bytes + count,
-                       [](unsigned char byte) { return byte == ',' || byte == quote || byte == '\n'; });
+    const unsigned char* const end = bytes + count;
+    for (const unsigned char* at = bytes; (at = textfile::find_not_ascii(at, end, {quote, ','})) != end; ++at) {
+        if (*at == ',' || *at == quote || *at == '\n') {
+            return true;
+        }
+    }
+    return false;
 }
 
 /// Puts the bytes decoded from the code page and escaped at `to`, which has
@@ -414,15 +431,37 @@ unsigned char* ExportSink::decode(const unsigned char* bytes, std::size_t count,
     return to;
 }
 
-/// The bytes decoded and escaped, straight into the writer's buffer.
+/// The bytes decoded and escaped, straight into the writer's buffer: a run
+/// of printable ASCII that needs no escape, the most of the text, is moved
+/// as it stands, a scan's width at a time, and only the byte that stops it
+/// is looked up. Reads up to scan_overhang bytes past the text.
 void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
-    while (count != 0) {
-        const std::size_t part = std::min(count, decoded_per_room);
-        Room room(output_, part * sizeof Piece::text);
-        room.end() = decode(bytes, part, room.end());
+    using Scan = textfile::ProcessorScan;
+    constexpr std::size_t step = std::max(Scan::width, sizeof(Piece));
+    const unsigned char* const end = bytes + count;
+    while (bytes != end) {
+        Room room(output_, textfile::TextWriter::most_reserved);
+        unsigned char* to = room.end();
+        // Each step writes at most `step` bytes, all inside the room.
+        unsigned char* const full = to + textfile::TextWriter::most_reserved - step;
+        while (bytes != end && to <= full) {
+            // Through a copy of its own, as in move_plain.
+            unsigned char look[Scan::width];
+            std::memcpy(look, bytes, sizeof look);
+            std::memcpy(to, look, sizeof look);
+            const std::size_t left = static_cast<std::size_t>(end - bytes);
+            const typename Scan::Mask mask = Scan::ascii_stop_mask(look, stops_.first, stops_.second);
+            const std::size_t plain = std::min(mask == 0 ? Scan::width : Scan::first_stop(mask), left);
+            bytes += plain;
+            to += plain;
+            if (plain != left && plain != Scan::width) {
+                const Piece& piece = pieces_[*bytes++];
+                std::memcpy(to, &piece, sizeof piece);
+                to += piece.length;
+            }
+        }
+        room.end() = to;
         room.commit();
-        bytes += part;
-        count -= part;
     }
 }
 

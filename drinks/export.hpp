@@ -63,8 +63,7 @@ private:
     void write_field();
     void open_field();
     void write_coded_run(const CodedRun& run);
-    void add_labels(Room& room, std::string_view key, std::size_t table, const CodedRun& run, int first,
-                    int last) const;
+    void add_labels(Room& room, std::size_t table, const CodedRun& run, int first, int last) const;
     unsigned char* decode(const unsigned char* bytes, std::size_t count, unsigned char* to) const;
     void write_value(const unsigned char* bytes, std::size_t count);
     void write_decoded(const unsigned char* bytes, std::size_t count);
@@ -76,6 +75,8 @@ private:
     Format format_;
     CodePage code_page_;
     std::size_t capacity_;
+    /// The printable ASCII bytes that the format changes.
+    textfile::AsciiStops stops_;
     std::array<Piece, 256> pieces_;
     /// Each code table's labels as the format writes them: the first of a
     /// field alone, a later one after its separator; empty for no label.
@@ -89,7 +90,8 @@ private:
     bool started_ = false;       ///< the field's leading spaces and tabs are behind
     bool spilled_ = false;       ///< part of the field is written, opening quote and all
     std::size_t held_length_ = 0;
-    std::array<unsigned char, field_capacity> held_;
+    /// The scans read up to scan_overhang bytes past the field.
+    std::array<unsigned char, field_capacity + textfile::scan_overhang> held_ = {};
 };
 
 }  // namespace drinks
