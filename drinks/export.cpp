@@ -135,7 +135,7 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
             add(json ? "\"" : "");
             labels_[table].first[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
             length = 0;
-            add(json ? ", \"" : "; ");
+            add(json ? ",\"" : "; ");
             add(name);
             add(json ? "\"" : "");
             labels_[table].later[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
@@ -222,19 +222,19 @@ void ExportSink::write_coded_run(const CodedRun& run) {
     }
     const std::size_t length = static_cast<std::size_t>(run.length());
     const bool quoted = json || needs_quotes(codes, length);
-    json ? room.add(", \"codes\": \"") : quoted ? room.add(",\"") : room.add(",");
+    json ? room.add(",\"codes\":\"") : quoted ? room.add(",\"") : room.add(",");
     room.end() = decode(codes, length, room.end());
     if (quoted) {
         room.add("\"");
     }
     // Each key a literal of its own, so that its copy has a known size.
-    json ? room.add(", \"drink_type\": [") : room.add(",");
+    json ? room.add(",\"drink_type\":[") : room.add(",");
     add_labels(room, 0, run, 1, 2);
-    json ? room.add(", \"temperature\": [") : room.add(",");
+    json ? room.add(",\"temperature\":[") : room.add(",");
     add_labels(room, 1, run, 4, 5);
-    json ? room.add(", \"serve_at\": [") : room.add(",");
+    json ? room.add(",\"serve_at\":[") : room.add(",");
     add_labels(room, 2, run, 8, 10);
-    json ? room.add(", \"seasons\": [") : room.add(",");
+    json ? room.add(",\"seasons\":[") : room.add(",");
     add_labels(room, 3, run, 11, 14);
     room.commit();
     start_field(Field::text);
@@ -378,7 +378,7 @@ void ExportSink::write_field() {
 void ExportSink::open_field() {
     const bool json = format_ == Format::json;
     if (field_ != Field::name) {
-        !json ? write_ascii(",") : field_ == Field::text ? write_ascii(", \"text\": ") : write_ascii(", \"notes\": ");
+        !json ? write_ascii(",") : field_ == Field::text ? write_ascii(",\"text\":") : write_ascii(",\"notes\":");
         return;
     }
     if (json && records_ != 0) {
@@ -387,10 +387,10 @@ void ExportSink::open_field() {
     }
     Room room(output_, 64);
     if (json) {
-        room.add("{\"record\": ");
+        room.add("{\"record\":");
     }
     room.add_number(records_ + 1);
-    json ? room.add(", \"name\": ") : room.add(",");
+    json ? room.add(",\"name\":") : room.add(",");
     room.commit();
 }
 

@@ -663,10 +663,10 @@ const std::string margarita_csv =
     "Spring; Summer; Fall; Winter,\"Tequila, lime\",Shake well.\r\n";
 const std::string margarita_json =
     "{\"format\": \"drinkconv-1\", \"code_page\": \"437\", \"records\": [\r\n"
-    "{\"record\": 1, \"name\": \"Margarita\", \"codes\": \"21 13  3451234\", \"drink_type\": [\"Cocktail\", "
-    "\"Blender\"], \"temperature\": [\"Cold\", \"Hot\"], \"serve_at\": [\"Cocktails\", \"Aperitif\", "
-    "\"Dinner\"], \"seasons\": [\"Spring\", \"Summer\", \"Fall\", \"Winter\"], \"text\": \"Tequila, lime\", "
-    "\"notes\": \"Shake well.\"}\r\n"
+    "{\"record\":1,\"name\":\"Margarita\",\"codes\":\"21 13  3451234\",\"drink_type\":[\"Cocktail\","
+    "\"Blender\"],\"temperature\":[\"Cold\",\"Hot\"],\"serve_at\":[\"Cocktails\",\"Aperitif\","
+    "\"Dinner\"],\"seasons\":[\"Spring\",\"Summer\",\"Fall\",\"Winter\"],\"text\":\"Tequila, lime\","
+    "\"notes\":\"Shake well.\"}\r\n"
     "], \"trailing_text\": null}\r\n";
 
 struct ExportCase {

@@ -70,9 +70,9 @@ TEST_P(LongFieldTest, IsWrittenWholeAndInItsPlace) {
     EXPECT_EQ(spilled, whole);
 
     const bool json = c.format == drinks::Format::json;
-    const char* before[] = {json ? "\"name\": " : "\r\n1,", json ? "\"text\": " : "Spring; Summer; Fall; Winter,",
-                            json ? "\"notes\": " : "iced,"};
-    const char* after[] = {json ? ", \"codes\"" : ",21 13", json ? ", \"notes\"" : ",salt", json ? "}" : "\r\n"};
+    const char* before[] = {json ? "\"name\":" : "\r\n1,", json ? "\"text\":" : "Spring; Summer; Fall; Winter,",
+                            json ? "\"notes\":" : "iced,"};
+    const char* after[] = {json ? ",\"codes\"" : ",21 13", json ? ",\"notes\"" : ",salt", json ? "}" : "\r\n"};
     const auto field = static_cast<std::size_t>(c.field);
     EXPECT_NE(spilled.find(before[field] + written(c.format) + after[field]), std::string::npos) << spilled;
 }
