@@ -3,52 +3,11 @@
 
 #include "textfile/text_block.hpp"
 
+#include <cstring>
+
 namespace drinks {
 
 namespace {
-
-/// The fourteen characters of a coded run, counted from 1 as in the layout:
-/// the code digit that ended the scan, then the thirteen the decoder reads.
-/// A position past the end of the input holds NUL, which like end of input
-/// has no label in any table.
-class CodedRun {
-public:
-    /// Space for the thirteen characters when they are not all in the
-    /// reader's buffer.
-    using Copy = unsigned char[13];
-
-    CodedRun(int first_digit, const unsigned char* rest)
-        : first_(static_cast<unsigned char>(first_digit)), rest_(rest) {}
-
-    unsigned char operator[](int position) const { return position == 1 ? first_ : rest_[position - 2]; }
-
-private:
-    unsigned char first_;
-    const unsigned char* rest_;
-};
-
-/// read_coded_run's way for a run that is not all plain text in the buffer,
-/// out of line so that the usual case needs few registers.
-[[gnu::noinline]] CodedRun read_slowly(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy) {
-    for (unsigned char& character : copy) {
-        const int read = drinks1.read();
-        character = read == textfile::end_of_input ? '\0' : static_cast<unsigned char>(read);
-    }
-    return {first_digit, copy};
-}
-
-/// Performs the decoder's thirteen reads. The usual run of digits and spaces
-/// is taken from the reader's buffer in one go and read where it stands,
-/// valid until the next read; a run with anything else in it (a line feed,
-/// a carriage return), or cut by the end of the buffer or of the input, is
-/// read one character at a time into `copy`. Reading the whole run before
-/// writing changes no byte of either file.
-CodedRun read_coded_run(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy) {
-    if (const unsigned char* rest = drinks1.take_plain_run(sizeof copy)) {
-        return {first_digit, rest};
-    }
-    return read_slowly(first_digit, drinks1, copy);
-}
 
 using textfile::ShortText;
 
@@ -90,6 +49,19 @@ constexpr ShortText serve_at_header = textfile::short_text("Serve at: ");
 constexpr ShortText season_header = textfile::short_text("Season(s): ");
 
 }  // namespace
+
+[[gnu::noinline]] CodedRun read_coded_run_slowly(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy) {
+    for (std::size_t read = 0; read < sizeof copy; ++read) {
+        const int character = drinks1.read();
+        if (character == textfile::end_of_input) {
+            // Every later read would yield end of input too, touching nothing.
+            std::memset(copy + read, '\0', sizeof copy - read);
+            return {first_digit, copy, static_cast<int>(1 + read)};
+        }
+        copy[read] = static_cast<unsigned char>(character);
+    }
+    return {first_digit, copy, CodedRun::positions};
+}
 
 void decode_coded_fields(int first_digit, textfile::TextReader& drinks1, textfile::TextWriter& report) {
     CodedRun::Copy copy;

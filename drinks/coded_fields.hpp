@@ -71,9 +71,53 @@ constexpr std::optional<std::string_view> season_label(int code) {
     }
 }
 
+/// The fourteen characters of a coded run, counted from 1 as in the layout:
+/// the code digit that ended the scan, then the thirteen the decoder reads.
+/// A position past the end of the input holds NUL, which like end of input
+/// has no label in any table.
+class CodedRun {
+public:
+    static constexpr int positions = 14;
+
+    /// Space for the thirteen characters when they are not all in the
+    /// reader's buffer.
+    using Copy = unsigned char[positions - 1];
+
+    CodedRun(int first_digit, const unsigned char* rest, int length)
+        : first_(static_cast<unsigned char>(first_digit)), length_(length), rest_(rest) {}
+
+    unsigned char operator[](int position) const { return position == 1 ? first_ : rest_[position - 2]; }
+
+    /// How many of the positions the input filled: fewer than fourteen
+    /// when it ended inside the run. A line feed fills one like any other.
+    int length() const { return length_; }
+
+private:
+    unsigned char first_;
+    int length_;
+    const unsigned char* rest_;
+};
+
+/// read_coded_run's way for a run that is not all plain text in the buffer,
+/// out of line so that the usual case needs few registers.
+CodedRun read_coded_run_slowly(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy);
+
+/// Performs the decoder's thirteen reads. The usual run of digits and spaces
+/// is taken from the reader's buffer in one go and read where it stands,
+/// valid until the next read; a run with anything else in it (a line feed,
+/// a carriage return), or cut by the end of the buffer or of the input, is
+/// read one character at a time into `copy`. Reading the whole run before
+/// writing changes no byte of either file.
+inline CodedRun read_coded_run(int first_digit, textfile::TextReader& drinks1, CodedRun::Copy& copy) {
+    if (const unsigned char* rest = drinks1.take_plain_run(sizeof copy)) {
+        return {first_digit, rest, CodedRun::positions};
+    }
+    return read_coded_run_slowly(first_digit, drinks1, copy);
+}
+
 /// Writes the four labelled lines of one record's coded run to the report.
 /// `first_digit` is the code digit that ended the scan; the other thirteen
-/// positions are read from `drinks1`, always exactly thirteen reads.
+/// positions are read from `drinks1`, read as read_coded_run reads them.
 void decode_coded_fields(int first_digit, textfile::TextReader& drinks1, textfile::TextWriter& report);
 
 }  // namespace drinks

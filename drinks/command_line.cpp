@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace drinks {
 
@@ -17,17 +18,23 @@ namespace {
 constexpr const char* usage_text =
     "Usage: drinkconv [OPTION]... [FOLDER]\n"
     "Convert the drinks database in FOLDER, or in the current folder, into a\n"
-    "readable report.\n"
+    "readable report, or into data for other tools.\n"
     "\n"
     "Reads drinks1.dat and drinks2.dat and writes drinks.out beside them, with\n"
     "every code replaced by its label. The names may be in any case, as DOS\n"
     "wrote them (DRINKS1.DAT). FOLDER may also be one of those three files.\n"
     "\n"
-    "  -h, --help     show this help and exit (on Windows also /?)\n"
-    "      --version  show the version and exit\n"
-    "  --             take what follows as the folder, even if it starts with -\n"
+    "      --format=FORMAT    what to write: report (drinks.out, the default),\n"
+    "                         csv (drinks.csv) or json (drinks.json), the last\n"
+    "                         two in UTF-8, one record per row or object\n"
+    "      --code-page=PAGE   what the database's text is decoded from for csv\n"
+    "                         and json: 437 (the default, as DOS wrote it), 850,\n"
+    "                         1252 or latin1; the report keeps the bytes as they are\n"
+    "  -h, --help             show this help and exit (on Windows also /?)\n"
+    "      --version          show the version and exit\n"
+    "  --                     take what follows as the folder, even if it starts with -\n"
     "\n"
-    "Exit status: 0 when the whole report was written, 1 when a file could not\n"
+    "Exit status: 0 when the whole file was written, 1 when a file could not\n"
     "be found, opened, read or written, 2 when the command line is wrong.\n"
     "The manual: 'man drinkconv', or README.md beside the program.\n";
 
@@ -67,7 +74,18 @@ enum class Request { convert, help, version, mistake };
 struct Command {
     Request request = Request::convert;
     const char* operand = nullptr;
+    Choices choices = {};
 };
+
+std::optional<Format> format_named(const char* name) {
+    for (const Format format : {Format::report, Format::csv, Format::json}) {
+        const char* format_name = format == Format::report ? "report" : format == Format::csv ? "csv" : "json";
+        if (std::strcmp(name, format_name) == 0) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
 
 bool asks_for_help_natively(int count, char** arguments) {
     const char* native = textfile::native_help_option();
@@ -87,21 +105,50 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
     }
     // The long options answer with values no short option has, so a
     // mistake in one is told as the long option it is.
-    enum : int { help_option = 256, version_option };
+    enum : int { help_option = 256, version_option, format_option, code_page_option };
     static const option options[] = {
         {"help", no_argument, nullptr, help_option},
         {"version", no_argument, nullptr, version_option},
+        {"format", required_argument, nullptr, format_option},
+        {"code-page", required_argument, nullptr, code_page_option},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // its own words are not the program's
     optind = 0;  // from the start, however often it is called
-    for (int got; (got = getopt_long(count, arguments, "h", options, nullptr)) != -1;) {
+    Command command;
+    // The leading ':' has a missing value told apart from an unknown option.
+    for (int got; (got = getopt_long(count, arguments, ":h", options, nullptr)) != -1;) {
         switch (got) {
         case 'h':
         case help_option:
             return {Request::help};
         case version_option:
             return {Request::version};
+        case format_option:
+            if (const std::optional<Format> format = format_named(optarg)) {
+                command.choices.format = *format;
+                break;
+            }
+            complain(io, streams.error, "drinkconv: unknown format '%s': give report, csv or json", optarg);
+            complain(io, streams.error, "Try 'drinkconv --help'.");
+            return {Request::mistake};
+        case code_page_option:
+            if (const std::optional<CodePage> code_page = code_page_named(optarg)) {
+                command.choices.code_page = *code_page;
+                break;
+            }
+            complain(io, streams.error, "drinkconv: unknown code page '%s': give 437, 850, 1252 or latin1", optarg);
+            complain(io, streams.error, "Try 'drinkconv --help'.");
+            return {Request::mistake};
+        case ':':
+            // MinGW's getopt_long also answers ':' for a value given to an
+            // option that takes none (--help=all), where glibc's answers '?'.
+            if (optopt == format_option || optopt == code_page_option) {
+                complain(io, streams.error, "drinkconv: option '%s' needs a value", arguments[optind - 1]);
+                complain(io, streams.error, "Try 'drinkconv --help'.");
+                return {Request::mistake};
+            }
+            [[fallthrough]];
         default:
             if (optopt == 0 || optopt >= help_option) {
                 complain(io, streams.error, "drinkconv: unknown option '%s'", arguments[optind - 1]);
@@ -116,7 +163,8 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
         complain(io, streams.error, "drinkconv: extra operand '%s': give one folder at most", arguments[optind + 1]);
         return {Request::mistake};
     }
-    return {Request::convert, optind < count ? arguments[optind] : nullptr};
+    command.operand = optind < count ? arguments[optind] : nullptr;
+    return command;
 }
 
 }  // namespace
@@ -135,7 +183,7 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     case Request::convert:
         break;
     }
-    const Outcome outcome = run_program(command.operand, streams.output, io);
+    const Outcome outcome = run_program(command.operand, command.choices, streams.output, io);
     for (std::size_t i = 0; i < outcome.message_count; ++i) {
         complain(io, streams.error, "%s", outcome.messages[i].text);
     }

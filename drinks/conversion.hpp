@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "drinks/code_pages.hpp"
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace drinks {
@@ -13,8 +15,32 @@ namespace drinks {
 struct Streams {
     textfile::TextReader& drinks1;
     textfile::TextReader& drinks2;
-    textfile::TextWriter& report;
+    textfile::TextWriter& output;  ///< the report, or the export
     textfile::TextWriter& console;
+};
+
+/// What a run writes.
+enum class Format {
+    report,  ///< drinks.out, the DOS text report
+    csv,     ///< drinks.csv, one row per record
+    json,    ///< drinks.json, one object per record
+};
+
+/// The most text of one field (a name, the rest of a line, a drinks2
+/// line) that an export holds before it writes the field. Up to this many
+/// bytes a field is written exactly by its rules; a longer one is written
+/// as it comes, see doc/design.md.
+inline constexpr std::size_t field_capacity = 64 * 1024;
+
+/// How a run writes what it converts.
+struct Choices {
+    Format format = Format::report;
+    /// What the exports decode the database's bytes from; the report keeps
+    /// the bytes as they are.
+    CodePage code_page = CodePage::cp437;
+    /// Tests give a smaller one, at most field_capacity, to reach its limit
+    /// with short inputs.
+    std::size_t field_capacity = drinks::field_capacity;
 };
 
 /// What a run saw of the two inputs lining up. Records are counted from 1;
@@ -25,11 +51,13 @@ struct Tally {
     std::uint64_t unpartnered_record = 0; ///< drinks2 had ended: this record got no line of it
 };
 
-/// Shows the banner, then writes one report block and one progress dot per
+/// Shows the banner, then writes one record and one progress dot per
 /// record of drinks1, each paired with the next line of drinks2, until the
-/// scan meets the end of drinks1 or a block has met the end of either input.
-/// It never flushes, closes or reports anything: failures stay in the streams.
-Tally convert(const Streams& streams);
+/// scan meets the end of drinks1 or a record has met the end of either
+/// input: a report block, or a row or an object of the export that
+/// `choices` asks for. It never flushes, closes or reports anything:
+/// failures stay in the streams.
+Tally convert(const Streams& streams, const Choices& choices = {});
 
 /// Counts the records still ahead in drinks1, framed as `convert` frames
 /// them, and reads to its end; it writes nothing.

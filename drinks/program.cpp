@@ -131,12 +131,12 @@ bool same_file(const File& first, const File& second) {
     return first_identity && first_identity == second.identity();
 }
 
-/// Opens the report without harming the inputs: a report that is one of the
-/// inputs under another name would be cut before it is read, so it is
-/// refused before anything is cut.
-bool open_report(RunFile& report, const Folder& folder, const RunFile& drinks1, const RunFile& drinks2,
-                 const SystemIo& io) {
-    find(report, folder, report_name, io);
+/// Opens the report, or the export, named `name` without harming the
+/// inputs: an output that is one of the inputs under another name would be
+/// cut before it is read, so it is refused before anything is cut.
+bool open_report(RunFile& report, const Folder& folder, const char* name, const RunFile& drinks1,
+                 const RunFile& drinks2, const SystemIo& io) {
+    find(report, folder, name, io);
     if (report.found.ambiguous()) {
         return false;
     }
@@ -181,13 +181,13 @@ void tell_not_opened(Outcome& outcome, const RunFile& file) {
 struct Files {
     RunFile drinks1;
     RunFile drinks2;
-    RunFile report;
+    RunFile report;  ///< or the export
 };
 
 /// Opens the three files in their order, so that an input that cannot be
-/// opened leaves the report as it was, neither created nor cut. Gives
+/// opened leaves the output as it was, neither created nor cut. Gives
 /// false, with the reason told, when one cannot be opened.
-bool open_files(Files& files, const Folder& folder, Outcome& outcome, const SystemIo& io) {
+bool open_files(Files& files, const Folder& folder, Format format, Outcome& outcome, const SystemIo& io) {
     if (!open_input(files.drinks1, folder, drinks1_name, io)) {
         tell_not_opened(outcome, files.drinks1);
         return false;
@@ -196,7 +196,7 @@ bool open_files(Files& files, const Folder& folder, Outcome& outcome, const Syst
         tell_not_opened(outcome, files.drinks2);
         return false;
     }
-    if (!open_report(files.report, folder, files.drinks1, files.drinks2, io)) {
+    if (!open_report(files.report, folder, output_name(format), files.drinks1, files.drinks2, io)) {
         tell_not_opened(outcome, files.report);
         return false;
     }
@@ -214,7 +214,7 @@ struct Ending {
     int report_error = 0;
 };
 
-Ending convert_files(Files& files, int console_fd, const SystemIo& io) {
+Ending convert_files(Files& files, const Choices& choices, int console_fd, const SystemIo& io) {
     textfile::TextReader drinks1(files.drinks1.file.fd(), io);
     textfile::TextReader drinks2(files.drinks2.file.fd(), io);
     textfile::TextWriter report(files.report.file.fd(), textfile::Destination::file, io);
@@ -223,7 +223,7 @@ Ending convert_files(Files& files, int console_fd, const SystemIo& io) {
     textfile::TextWriter console(console_fd, console_kind, io);
 
     Ending ending;
-    ending.tally = convert({drinks1, drinks2, report, console});
+    ending.tally = convert({drinks1, drinks2, report, console}, choices);
 
     report.flush();
     const int report_close_error = files.report.file.close();
@@ -269,7 +269,7 @@ void tell(Outcome& outcome, const Files& files, const Ending& ending) {
 
 }  // namespace
 
-Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {
+Outcome run_program(const char* operand, const Choices& choices, int console_fd, const SystemIo& io) {
     Outcome outcome;
     char folder_path[textfile::path_capacity];
     Folder folder;
@@ -279,11 +279,15 @@ Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {
     }
     const textfile::OpenFolder open_folder(folder, io);
     Files files;
-    if (!open_files(files, folder, outcome, io)) {
+    if (!open_files(files, folder, choices.format, outcome, io)) {
         return outcome;
     }
-    tell(outcome, files, convert_files(files, console_fd, io));
+    tell(outcome, files, convert_files(files, choices, console_fd, io));
     return outcome;
+}
+
+Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {
+    return run_program(operand, Choices{}, console_fd, io);
 }
 
 }  // namespace drinks

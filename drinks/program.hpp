@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "drinks/conversion.hpp"
 #include "textfile/system_io.hpp"
 
 #include <array>
@@ -11,6 +12,18 @@ namespace drinks {
 inline constexpr const char* drinks1_name = "drinks1.dat";
 inline constexpr const char* drinks2_name = "drinks2.dat";
 inline constexpr const char* report_name = "drinks.out";
+inline constexpr const char* csv_name = "drinks.csv";
+inline constexpr const char* json_name = "drinks.json";
+
+/// The file a run of `format` writes.
+constexpr const char* output_name(Format format) {
+    switch (format) {
+    case Format::report: return report_name;
+    case Format::csv: return csv_name;
+    case Format::json: return json_name;
+    }
+    return report_name;
+}
 
 /// The exit statuses besides 0, the whole report written.
 inline constexpr int status_failed = 1;       ///< a file could not be found, opened, read or written
@@ -36,11 +49,16 @@ struct Outcome {
     std::array<Message, capacity> messages;  ///< the first `message_count` are set
 };
 
-/// Converts drinks1.dat and drinks2.dat into drinks.out, each found under
-/// its name in any case, in the folder `operand` names, or in the folder of
-/// the database's file it names; `nullptr` means the current folder. The
+/// Converts drinks1.dat and drinks2.dat into drinks.out, or into the export
+/// `choices` asks for (drinks.csv, drinks.json), each found under its name
+/// in any case, in the folder `operand` names, or in the folder of the
+/// database's file it names; `nullptr` means the current folder. The
 /// banner and progress go to `console_fd`. Every call to the operating
 /// system goes through `io`. Prints nothing itself and never exits.
+Outcome run_program(const char* operand, const Choices& choices, int console_fd,
+                    const textfile::SystemIo& io = textfile::system_io());
+
+/// The report, as a run without options makes it.
 Outcome run_program(const char* operand, int console_fd, const textfile::SystemIo& io = textfile::system_io());
 
 }  // namespace drinks

@@ -32,11 +32,25 @@ const unsigned char* first_stop_one_by_one(const unsigned char* begin, const uns
     return end;
 }
 
-/// One of the scans, as the two functions that use its look.
+const unsigned char* first_not_ascii_one_by_one(const unsigned char* begin, const unsigned char* end,
+                                                textfile::AsciiStops stops) {
+    for (const unsigned char* at = begin; at != end; ++at) {
+        if (*at < 0x20 || *at >= 0x7F || *at == stops.first || *at == stops.second) {
+            return at;
+        }
+    }
+    return end;
+}
+
+/// What the exports stop at in JSON and in CSV.
+constexpr textfile::AsciiStops ascii_stops[] = {{'"', '\\'}, {'"', ','}};
+
+/// One of the scans, as the three functions that use its looks.
 struct Scan {
     const char* name;
     const unsigned char* (*find)(const unsigned char*, const unsigned char*, ByteRange);
     std::size_t (*move)(const unsigned char*, unsigned char*, ByteRange);
+    const unsigned char* (*find_ascii)(const unsigned char*, const unsigned char*, textfile::AsciiStops);
 };
 
 void PrintTo(const Scan& scan, std::ostream* os) { *os << scan.name; }
@@ -88,6 +102,38 @@ TEST_P(EveryScan, FindStopsAtTheFirstOfTwoBytesSideBySide) {
     }
 }
 
+TEST_P(EveryScan, FindAsciiStopsAtEveryByteThatIsNotPrintableAsciiOrAStop) {
+    for (const textfile::AsciiStops stops : ascii_stops) {
+        for (int value = 0; value <= 0xFF; ++value) {
+            for (std::size_t position = 0; position < 40; ++position) {
+                auto bytes = bytes_with(value, position);
+                std::fill(bytes.begin() + 40, bytes.end(), '"');
+                for (const std::size_t length : {position, position + 1, std::size_t{40}}) {
+                    const unsigned char* end = bytes.data() + length;
+                    ASSERT_EQ(GetParam().find_ascii(bytes.data(), end, stops),
+                              first_not_ascii_one_by_one(bytes.data(), end, stops))
+                        << "byte " << value << " at " << position << ", length " << length;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(EveryScan, FindAsciiStopsAtTheFirstOfTwoBytesSideBySide) {
+    for (const textfile::AsciiStops stops : ascii_stops) {
+        for (int pair = 0; pair <= 0xFFFF; ++pair) {
+            for (const std::size_t position : {std::size_t{3}, std::size_t{7}, std::size_t{15}}) {
+                auto bytes = bytes_with(pair >> 8, position);
+                bytes[position + 1] = static_cast<unsigned char>(pair);
+                const unsigned char* end = bytes.data() + 40;
+                ASSERT_EQ(GetParam().find_ascii(bytes.data(), end, stops),
+                          first_not_ascii_one_by_one(bytes.data(), end, stops))
+                    << "bytes " << (pair >> 8) << " and " << (pair & 0xFF) << " at " << position;
+            }
+        }
+    }
+}
+
 TEST_P(EveryScan, MoveCopiesUpToTheFirstStopAndWritesNoFurtherThanTheOverhang) {
     for (const ByteRange stops : {textfile::no_bytes, digits}) {
         for (int value = 0; value <= 0xFF; ++value) {
@@ -117,9 +163,11 @@ TEST_P(EveryScan, MoveCopiesUpToTheFirstStopAndWritesNoFurtherThanTheOverhang) {
 INSTANTIATE_TEST_SUITE_P(
     Scans, EveryScan,
     ::testing::Values(Scan{"processor", &textfile::find_not_plain<textfile::ProcessorScan>,
-                           &textfile::move_plain<textfile::ProcessorScan>},
+                           &textfile::move_plain<textfile::ProcessorScan>,
+                           &textfile::find_not_ascii<textfile::ProcessorScan>},
                       Scan{"portable", &textfile::find_not_plain<textfile::PortableScan>,
-                           &textfile::move_plain<textfile::PortableScan>}),
+                           &textfile::move_plain<textfile::PortableScan>,
+                           &textfile::find_not_ascii<textfile::PortableScan>}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 /// A writer on a memory file, and what it wrote once flushed.

@@ -58,19 +58,85 @@ inline Copied copy_line_text(TextReader& from, TextWriter& to) {
     return copied;
 }
 
+// The copies of a line below serve every destination of text: the report's
+// writer, a field of an export, or nothing at all when records are only
+// counted. So every way through a file frames its lines alike. A
+// destination `To` has
+//   bool take_plain(TextReader&, ByteRange stops)  takes the run copy_plain would
+//   Copied take_line_text(TextReader&)            takes what copy_line_text would
+//   void put(unsigned char)                        takes one character of the text
+//   void end_line()                                takes the line feed that ends the line
+
+/// The report's writer as a destination of text: every character, the line
+/// feed that ends a line included, goes into the report.
+struct WriterText {
+    TextWriter& writer;
+
+    bool take_plain(TextReader& from, ByteRange stops) { return copy_plain(from, writer, stops); }
+    Copied take_line_text(TextReader& from) { return copy_line_text(from, writer); }
+    void put(unsigned char character) { writer.put(character); }
+    void end_line() { writer.put(line_feed); }
+};
+
+/// A destination that keeps nothing: the text is only read past.
+struct SkippedText {
+    bool take_plain(TextReader& from, ByteRange stops) { return skip_plain(from, stops) != 0; }
+    Copied take_line_text(TextReader& from) {
+        const std::size_t length = skip_plain(from, no_bytes);
+        if (is_line_end(from.buffered().data())) {
+            from.consume(sizeof line_end);
+            return Copied::line;
+        }
+        return length != 0 ? Copied::text : Copied::nothing;
+    }
+    void put(unsigned char) {}
+    void end_line() {}
+
+    /// Takes the run of plain characters ahead that holds no byte of
+    /// `stops`, and gives its length.
+    static std::size_t skip_plain(TextReader& from, ByteRange stops) {
+        const std::span<const unsigned char> text = from.buffered();
+        const std::size_t length =
+            static_cast<std::size_t>(find_not_plain(text.data(), text.data() + text.size(), stops) - text.data());
+        from.consume(length);
+        return length;
+    }
+};
+
 /// The rest of copy_line, one character at a time, after a run that was not
-/// a whole line: `copied` tells whether that run had any text.
-bool finish_line(TextReader& input, TextWriter& output, bool copied);
+/// a whole line: `copied` tells whether that run had any text. Out of line,
+/// so that the usual whole line copies with few registers.
+template <class To>
+[[gnu::noinline]] bool finish_line(TextReader& input, To& output, bool copied) {
+    for (;;) {
+        const int character = input.read();
+        if (character == end_of_input) {
+            return copied;
+        }
+        if (character == line_feed) {
+            output.end_line();
+            return true;
+        }
+        output.put(static_cast<unsigned char>(character));
+        copied = true;
+        if (output.take_line_text(input) == Copied::line) {
+            return true;
+        }
+    }
+}
 
 /// Copies characters up to and including the next line feed, or up to the
 /// end of the input, which is not written. Gives false when the input had
 /// nothing left to copy. Usually the whole line is in one run.
-inline bool copy_line(TextReader& input, TextWriter& output) {
-    const Copied run = copy_line_text(input, output);
+template <class To>
+bool copy_line(TextReader& input, To& output) {
+    const Copied run = output.take_line_text(input);
     return run == Copied::line || finish_line(input, output, run == Copied::text);
 }
 
-/// Reads past the rest of a line, or to the end of the input.
-void skip_line(TextReader& input);
+inline bool copy_line(TextReader& input, TextWriter& output) {
+    WriterText text{output};
+    return copy_line(input, text);
+}
 
 }  // namespace textfile

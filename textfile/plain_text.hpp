@@ -46,6 +46,26 @@ const unsigned char* find_not_plain(const unsigned char* begin, const unsigned c
     return end;
 }
 
+/// Two printable ASCII bytes that a run of printable ASCII stops at too.
+struct AsciiStops {
+    unsigned char first;
+    unsigned char second;
+};
+
+/// The first byte in [begin, end) that is not printable ASCII or that is
+/// one of `stops`, or `end`; the last look may reach as far past `end` as
+/// find_not_plain's.
+template <class Scan = ProcessorScan>
+const unsigned char* find_not_ascii(const unsigned char* begin, const unsigned char* end, AsciiStops stops) {
+    for (const unsigned char* at = begin; at < end; at += Scan::width) {
+        if (const typename Scan::Mask mask = Scan::ascii_stop_mask(at, stops.first, stops.second)) {
+            const unsigned char* stop = at + Scan::first_stop(mask);
+            return stop < end ? stop : end;
+        }
+    }
+    return end;
+}
+
 /// Moves the run at `run` that find_not_plain would find, up to its first
 /// stop, to `destination`, and gives its length. There is no bound but the
 /// stop: the run must be followed by one (a reader keeps a NUL after its

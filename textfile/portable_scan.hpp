@@ -39,6 +39,19 @@ struct PortableScan {
         return stop & top_bits;
     }
 
+    /// The top bit of a byte's place is set when that byte, of the eight at
+    /// `at`, is not printable ASCII (it lies below 0x20 or from 0x7F up) or
+    /// is `first` or `second`, which are printable ASCII. Exact in every
+    /// byte: the sums below never carry out of a byte.
+    static Mask ascii_stop_mask(const unsigned char* at, unsigned char first, unsigned char second) {
+        const std::uint64_t bytes = load_in_order(at);
+        const std::uint64_t low = bytes & ~top_bits;
+        // Adding 0x60 to the low seven bits reaches the top bit from 0x20
+        // up, and adding 0x01 only at 0x7F.
+        const std::uint64_t printable = (low + each(0x60)) & ~(low + each(0x01)) & ~bytes;
+        return (~printable | equal(low, first) | equal(low, second)) & top_bits;
+    }
+
     /// Where in the eight bytes the first stop of a mask that has one is.
     static std::size_t first_stop(Mask mask) { return static_cast<std::size_t>(std::countr_zero(mask)) / 8; }
 
@@ -59,6 +72,10 @@ private:
         }
         return word;
     }
+
+    /// In the top bit of each byte, exactly whether its low seven bits
+    /// `low` are `value`: any other value, added to 0x7F, reaches the top bit.
+    static std::uint64_t equal(std::uint64_t low, unsigned char value) { return ~((low ^ each(value)) + each(0x7F)); }
 
     /// In the top bit of each byte, exactly whether the byte lies in `range`,
     /// which lies below 0x80. Added to a byte's low seven bits, 0x80 less a

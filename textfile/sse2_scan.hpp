@@ -35,6 +35,18 @@ struct Sse2Scan {
         return static_cast<Mask>(_mm_movemask_epi8(stop));
     }
 
+    /// A mask with one bit for each of the sixteen bytes at `at` that is not
+    /// printable ASCII (below 0x20, or from 0x7F up) or is `first` or `second`.
+    static Mask ascii_stop_mask(const unsigned char* at, unsigned char first, unsigned char second) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Compared as signed bytes, those from 0x80 up lie below 0x20 too.
+        __m128i stop = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(first))));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(second))));
+        return static_cast<Mask>(_mm_movemask_epi8(stop));
+    }
+
     static std::size_t first_stop(Mask mask) { return static_cast<std::size_t>(std::countr_zero(mask)); }
 };
 

@@ -1,0 +1,475 @@
+// SPDX-License-Identifier: MIT
+#include "drinks/export.hpp"
+
+#include "textfile/plain_text.hpp"
+#include "textfile/text_block.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace drinks {
+
+namespace {
+
+constexpr unsigned char quote = '"';
+
+constexpr bool is_blank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
+
+/// How a control character is written inside a JSON string.
+std::string_view json_escape(unsigned char control, char (&space)[7]) {
+    switch (control) {
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: {
+        constexpr char hex[] = "0123456789abcdef";
+        const char escape[7] = {'\\', 'u', '0', '0', hex[control >> 4], hex[control & 0xF], '\0'};
+        std::memcpy(space, escape, sizeof escape);
+        return {space, 6};
+    }
+    }
+}
+
+/// The text of `byte` inside a field of `format`: RFC 8259 escapes a quote,
+/// a backslash and the controls; RFC 4180 doubles a quote, and a field
+/// that holds one is quoted.
+std::string_view field_text(Format format, CodePage code_page, unsigned char byte, char (&space)[7]) {
+    const char32_t character = code_point(code_page, byte);
+    if (format == Format::json) {
+        if (character == '"') {
+            return "\\\"";
+        }
+        if (character == '\\') {
+            return "\\\\";
+        }
+        if (character < 0x20) {
+            return json_escape(static_cast<unsigned char>(character), space);
+        }
+    } else if (character == '"') {
+        return "\"\"";
+    }
+    const Utf8& utf8 = utf8_of(code_page, byte);
+    return {utf8.bytes, utf8.length};
+}
+
+constexpr std::string_view csv_header = "record,name,codes,drink_type,temperature,serve_at,seasons,text,notes";
+constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+
+
+}  // namespace
+
+/// Bytes put straight into the writer's buffer, then committed in one go:
+/// at most `most_reserved`, and each move may reach sixteen bytes past
+/// its piece, into the scratch that reserve() promises.
+class ExportSink::Room {
+public:
+    Room(textfile::TextWriter& writer, std::size_t size) : writer_(writer), begin_(writer.reserve(size)), end_(begin_) {}
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+
+    void add(std::string_view text) {
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+    }
+    void add(const textfile::ShortText& text) {
+        std::memcpy(end_, text.text, sizeof text);
+        end_ += text.length;
+    }
+    void add_number(std::uint64_t number) {
+        char digits[20];
+        std::size_t first = sizeof digits;
+        do {
+            digits[--first] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        add({digits + first, sizeof digits - first});
+    }
+    unsigned char*& end() { return end_; }
+    void commit() { writer_.commit(static_cast<std::size_t>(end_ - begin_)); }
+
+private:
+    textfile::TextWriter& writer_;
+    unsigned char* begin_;
+    unsigned char* end_;
+};
+
+ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
+    : output_(output),
+      format_(choices.format),
+      code_page_(choices.code_page),
+      capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
+      stops_(format_ == Format::json ? textfile::AsciiStops{quote, '\\'} : textfile::AsciiStops{quote, ','}) {
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+        char space[7];
+        const std::string_view text = field_text(format_, code_page_, static_cast<unsigned char>(byte), space);
+        Piece& piece = pieces_[byte];
+        std::memset(piece.text, 0, sizeof piece.text);
+        std::memcpy(piece.text, text.data(), text.size());
+        piece.length = static_cast<unsigned char>(text.size());
+        // write_decoded moves what the scan passes as it stands.
+        assert(byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
+               (piece.length == 1 && static_cast<unsigned char>(piece.text[0]) == byte));
+    }
+    const bool json = format_ == Format::json;
+    const std::array<std::optional<std::string_view> (*)(int), 4> tables = {drink_type_label, temperature_label,
+                                                                            serve_at_label, season_label};
+    for (std::size_t table = 0; table < tables.size(); ++table) {
+        for (int code = 0; code <= 0xFF; ++code) {
+            const std::optional<std::string_view> label = tables[table](code);
+            if (!label) {
+                continue;
+            }
+            // Without the label's own trailing space; in JSON a string.
+            const std::string_view name = label->substr(0, label->size() - 1);
+            char text[16];
+            std::size_t length = 0;
+            const auto add = [&](std::string_view piece) {
+                std::memcpy(text + length, piece.data(), piece.size());
+                length += piece.size();
+            };
+            add(json ? "\"" : "");
+            add(name);
+            add(json ? "\"" : "");
+            labels_[table].first[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
+            length = 0;
+            add(json ? ",\"" : "; ");
+            add(name);
+            add(json ? "\"" : "");
+            labels_[table].later[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
+        }
+    }
+}
+
+// --- The file around the records ----------------------------------------------
+
+void ExportSink::start() {
+    if (format_ == Format::csv) {
+        // A spreadsheet opened with a double-click on Windows takes a file
+        // without it for the local code page.
+        unsigned char* room = output_.reserve(sizeof byte_order_mark);
+        std::memcpy(room, byte_order_mark, sizeof byte_order_mark);
+        output_.commit(sizeof byte_order_mark);
+        write_ascii(csv_header);
+    } else {
+        write_ascii("{\"format\": \"drinkconv-1\", \"code_page\": \"");
+        write_ascii(code_page_name(code_page_));
+        write_ascii("\", \"records\": [");
+    }
+    output_.put('\n');
+}
+
+/// Text after the last record that is not only white space is kept: in
+/// JSON as "trailing_text", in CSV as a last row that is no record. Line
+/// feeds are cut from its ends as well, as it has no line of its own.
+void ExportSink::finish() {
+    if (spilled_) {
+        // Held text too long to wait for its code digit went out as the
+        // name of a record; it is finished as a record with no codes.
+        write_coded_run(CodedRun(0, nullptr, 0));
+        end_rest_of_line();
+        end_record(false);
+    }
+    const auto is_white = [](unsigned char byte) { return is_blank(byte) || byte == '\n'; };
+    const unsigned char* begin = held_.data();
+    const unsigned char* end = begin + held_length_;
+    begin = std::find_if_not(begin, end, is_white);
+    while (end != begin && is_white(end[-1])) {
+        --end;
+    }
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    if (format_ == Format::csv) {
+        if (length != 0) {
+            write_ascii(",");
+            write_value(begin, length);
+            write_ascii(",,,,,,,");
+            output_.put('\n');
+        }
+        return;
+    }
+    if (records_ != 0) {
+        output_.put('\n');
+    }
+    write_ascii("], \"trailing_text\": ");
+    if (length != 0) {
+        write_value(begin, length);
+    } else {
+        write_ascii("null");
+    }
+    write_ascii("}");
+    output_.put('\n');
+}
+
+// --- The records -----------------------------------------------------------------
+
+void ExportSink::coded_run(std::uint64_t, int first_digit, textfile::TextReader& drinks1) {
+    CodedRun::Copy copy;
+    write_coded_run(read_coded_run(first_digit, drinks1, copy));
+}
+
+void ExportSink::write_coded_run(const CodedRun& run) {
+    write_field();
+    const bool json = format_ == Format::json;
+    // The codes, at most seven bytes each, and the labels with their keys,
+    // fit one room.
+    Room room(output_, textfile::TextWriter::most_reserved - 16);
+    // The scans look past the codes, into bytes that are there but no code.
+    unsigned char codes[CodedRun::positions + textfile::scan_overhang] = {};
+    for (int position = 1; position <= run.length(); ++position) {
+        codes[position - 1] = run[position];
+    }
+    const std::size_t length = static_cast<std::size_t>(run.length());
+    const bool quoted = json || needs_quotes(codes, length);
+    json ? room.add(",\"codes\":\"") : quoted ? room.add(",\"") : room.add(",");
+    room.end() = decode(codes, length, room.end());
+    if (quoted) {
+        room.add("\"");
+    }
+    // Each key a literal of its own, so that its copy has a known size.
+    json ? room.add(",\"drink_type\":[") : room.add(",");
+    add_labels(room, 0, run, 1, 2);
+    json ? room.add(",\"temperature\":[") : room.add(",");
+    add_labels(room, 1, run, 4, 5);
+    json ? room.add(",\"serve_at\":[") : room.add(",");
+    add_labels(room, 2, run, 8, 10);
+    json ? room.add(",\"seasons\":[") : room.add(",");
+    add_labels(room, 3, run, 11, 14);
+    room.commit();
+    start_field(Field::text);
+}
+
+/// The labels of positions `first` to `last`, in code order: the rest of a
+/// JSON array, or in CSV joined by "; ".
+void ExportSink::add_labels(Room& room, std::size_t table, const CodedRun& run, int first, int last) const {
+    bool none = true;
+    for (int position = first; position <= last; ++position) {
+        // A position past the end of the run holds NUL, which has no label.
+        const unsigned char code = run.length() >= position ? run[position] : '\0';
+        const textfile::ShortText& label = none ? labels_[table].first[code] : labels_[table].later[code];
+        room.add(label);
+        none = none && label.length == 0;
+    }
+    if (format_ == Format::json) {
+        room.add("]");
+    }
+}
+
+void ExportSink::end_rest_of_line() {
+    write_field();
+    start_field(Field::notes);
+}
+
+void ExportSink::end_record(bool partnered) {
+    if (partnered) {
+        write_field();
+    } else {
+        // Flagged as missing: JSON has null, and CSV has nothing to say it
+        // with but the empty field.
+        open_field();
+        if (format_ == Format::json) {
+            write_ascii("null");
+        }
+    }
+    if (format_ == Format::json) {
+        write_ascii("}");
+    } else {
+        output_.put('\n');
+    }
+    ++records_;
+    start_field(Field::name);
+}
+
+// --- The field being gathered ------------------------------------------------
+
+bool ExportSink::take_plain(textfile::TextReader& from, textfile::ByteRange stops) {
+    const std::span<const unsigned char> text = from.buffered();
+    const std::size_t length =
+        static_cast<std::size_t>(textfile::find_not_plain(text.data(), text.data() + text.size(), stops) - text.data());
+    hold(text.data(), length);
+    from.consume(length);
+    return length != 0;
+}
+
+textfile::Copied ExportSink::take_line_text(textfile::TextReader& from) {
+    const std::span<const unsigned char> text = from.buffered();
+    const std::size_t length = static_cast<std::size_t>(
+        textfile::find_not_plain(text.data(), text.data() + text.size(), textfile::no_bytes) - text.data());
+    hold(text.data(), length);
+    // The line end is no part of the field; a CR LF seen here is whole in
+    // the buffer, since a NUL follows the reader's text.
+    if (textfile::is_line_end(text.data() + length)) {
+        from.consume(length + sizeof textfile::line_end);
+        return textfile::Copied::line;
+    }
+    from.consume(length);
+    return length != 0 ? textfile::Copied::text : textfile::Copied::nothing;
+}
+
+void ExportSink::start_field(Field field) {
+    field_ = field;
+    started_ = false;
+    spilled_ = false;
+    held_length_ = 0;
+}
+
+/// Holds text of the field, less its leading spaces and tabs; what does not
+/// fit is written.
+void ExportSink::hold(const unsigned char* bytes, std::size_t count) {
+    if (!started_) {
+        const unsigned char* text = std::find_if_not(bytes, bytes + count, is_blank);
+        count -= static_cast<std::size_t>(text - bytes);
+        bytes = text;
+        started_ = count != 0;
+    }
+    while (count > capacity_ - held_length_) {
+        const std::size_t fits = capacity_ - held_length_;
+        std::memcpy(held_.data() + held_length_, bytes, fits);
+        held_length_ += fits;
+        bytes += fits;
+        count -= fits;
+        spill();
+    }
+    std::memcpy(held_.data() + held_length_, bytes, count);
+    held_length_ += count;
+}
+
+/// A field that outgrows the room to hold it is written as it comes: quoted
+/// in CSV whatever it holds, since what follows is not known. Its last
+/// spaces and tabs are held back, as they may be its end; a run of them
+/// that fills the room alone is written too.
+void ExportSink::spill() {
+    if (!spilled_) {
+        open_field();
+        write_ascii("\"");
+        spilled_ = true;
+    }
+    const unsigned char* begin = held_.data();
+    const unsigned char* end = begin + held_length_;
+    const unsigned char* blanks = end;
+    while (blanks != begin && is_blank(blanks[-1])) {
+        --blanks;
+    }
+    if (blanks == begin) {
+        blanks = end;
+    }
+    write_decoded(begin, static_cast<std::size_t>(blanks - begin));
+    held_length_ = static_cast<std::size_t>(end - blanks);
+    std::memmove(held_.data(), blanks, held_length_);
+}
+
+/// Writes the field gathered so far, less its trailing spaces and tabs.
+void ExportSink::write_field() {
+    std::size_t length = held_length_;
+    while (length != 0 && is_blank(held_[length - 1])) {
+        --length;
+    }
+    if (spilled_) {
+        write_decoded(held_.data(), length);
+        write_ascii("\"");
+        return;
+    }
+    open_field();
+    write_value(held_.data(), length);
+}
+
+/// Writes what comes before the value of the field being gathered.
+void ExportSink::open_field() {
+    const bool json = format_ == Format::json;
+    if (field_ != Field::name) {
+        !json ? write_ascii(",") : field_ == Field::text ? write_ascii(",\"text\":") : write_ascii(",\"notes\":");
+        return;
+    }
+    if (json && records_ != 0) {
+        write_ascii(",");
+        output_.put('\n');
+    }
+    Room room(output_, 64);
+    if (json) {
+        room.add("{\"record\":");
+    }
+    room.add_number(records_ + 1);
+    json ? room.add(",\"name\":") : room.add(",");
+    room.commit();
+}
+
+/// A whole value: always a string in JSON; in CSV quoted only when it holds
+/// a comma, a quote or a line feed.
+void ExportSink::write_value(const unsigned char* bytes, std::size_t count) {
+    const bool quoted = format_ == Format::json || needs_quotes(bytes, count);
+    if (quoted) {
+        write_ascii("\"");
+    }
+    write_decoded(bytes, count);
+    if (quoted) {
+        write_ascii("\"");
+    }
+}
+
+/// The scan stops at a comma and a quote, and at every line feed among the
+/// rest that it stops at, bytes that are not printable ASCII. Reads up to
+/// scan_overhang bytes past the field.
+bool ExportSink::needs_quotes(const unsigned char* bytes, std::size_t count) const {
+    const unsigned char* const end = bytes + count;
+    for (const unsigned char* at = bytes; (at = textfile::find_not_ascii(at, end, {quote, ','})) != end; ++at) {
+        if (*at == ',' || *at == quote || *at == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Puts the bytes decoded from the code page and escaped at `to`, which has
+/// room for seven bytes each and one more, and gives the end.
+unsigned char* ExportSink::decode(const unsigned char* bytes, std::size_t count, unsigned char* to) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Piece& piece = pieces_[bytes[i]];
+        std::memcpy(to, &piece, sizeof piece);
+        to += piece.length;
+    }
+    return to;
+}
+
+/// The bytes decoded and escaped, straight into the writer's buffer: a run
+/// of printable ASCII that needs no escape, the most of the text, is moved
+/// as it stands, a scan's width at a time, and only the byte that stops it
+/// is looked up. Reads up to scan_overhang bytes past the text.
+void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
+    using Scan = textfile::ProcessorScan;
+    constexpr std::size_t step = std::max(Scan::width, sizeof(Piece));
+    const unsigned char* const end = bytes + count;
+    while (bytes != end) {
+        Room room(output_, textfile::TextWriter::most_reserved);
+        unsigned char* to = room.end();
+        // Each step writes at most `step` bytes, all inside the room.
+        unsigned char* const full = to + textfile::TextWriter::most_reserved - step;
+        while (bytes != end && to <= full) {
+            // Through a copy of its own, as in move_plain.
+            unsigned char look[Scan::width];
+            std::memcpy(look, bytes, sizeof look);
+            std::memcpy(to, look, sizeof look);
+            const std::size_t left = static_cast<std::size_t>(end - bytes);
+            const typename Scan::Mask mask = Scan::ascii_stop_mask(look, stops_.first, stops_.second);
+            const std::size_t plain = std::min(mask == 0 ? Scan::width : Scan::first_stop(mask), left);
+            bytes += plain;
+            to += plain;
+            if (plain != left && plain != Scan::width) {
+                const Piece& piece = pieces_[*bytes++];
+                std::memcpy(to, &piece, sizeof piece);
+                to += piece.length;
+            }
+        }
+        room.end() = to;
+        room.commit();
+    }
+}
+
+/// Text of the file's own, which is ASCII with no line end.
+void ExportSink::write_ascii(std::string_view text) {
+    unsigned char* room = output_.reserve(text.size());
+    std::memcpy(room, text.data(), text.size());
+    output_.commit(text.size());
+}
+
+}  // namespace drinks
