@@ -5,8 +5,9 @@ chromium-driver, or WebKit's MiniBrowser through WebKitWebDriver (under an
 X server such as xvfb-run's), loads the built page from file:// with the
 browser's file-access rules as they are, and from a web server on the
 loopback address. It is given databases by its file choosers or by a drop,
-converts them, and the saved drinks.out is compared byte for byte with the
-command-line program's report of the same database.
+converts them, and the saved drinks.out, drinks.csv and drinks.json are
+compared byte for byte with the command-line program's files of the same
+database.
 
     browser_test.py --engine chromium|webkit --page build-web/drinkconv.html \
                     --drinkconv build/drinkconv --make-database build/bench/make_database \
@@ -138,14 +139,15 @@ def limit_file_size():
     resource.setrlimit(resource.RLIMIT_FSIZE, (NATIVE_FILE_LIMIT, NATIVE_FILE_LIMIT))
 
 
-def run_native(directory):
-    """The command-line program on the database in `directory`: its report,
-    standard output, messages and exit status."""
-    result = subprocess.run([ARGUMENTS.drinkconv], cwd=directory, capture_output=True,
+def run_native(directory, *options, output="drinks.out"):
+    """The command-line program on the database in `directory`, given
+    `options`: the file `output` it wrote, standard output, messages and
+    exit status."""
+    result = subprocess.run([ARGUMENTS.drinkconv, *options], cwd=directory, capture_output=True,
                             timeout=NATIVE_SECONDS, preexec_fn=limit_file_size)
-    report_path = pathlib.Path(directory, "drinks.out")
-    report = report_path.read_bytes() if report_path.exists() else None
-    return report, result.stdout, result.stderr.decode().splitlines(), result.returncode
+    output_path = pathlib.Path(directory, output)
+    written = output_path.read_bytes() if output_path.exists() else None
+    return written, result.stdout, result.stderr.decode().splitlines(), result.returncode
 
 
 def decoded(report, code_page):
@@ -158,6 +160,11 @@ def decoded(report, code_page):
         except UnicodeDecodeError:
             return chr(byte)
     return "".join(character(byte) for byte in report).replace("\r\n", "\n")
+
+
+# The page's code pages, by the program's names for them, and Python's
+# codecs for the same.
+CODECS = {"437": "cp437", "850": "cp850", "1252": "cp1252", "latin1": "latin-1"}
 
 
 def shown_console(stdout):
@@ -218,15 +225,19 @@ document.addEventListener('securitypolicyviolation',
                           event => window.faultsSeen.push('refused: ' + event.blockedURI));
 """
 
-# Also installed after loading: every run the page hands its worker is
-# counted, and while window.heldRuns is an array a run is kept there
-# instead of reaching the worker, so that a test can act on the page in
-# the middle of a run as long as it needs.
+# Also installed after loading: every run the page hands its worker (a
+# conversion or an export; not a decoding of the shown report) is counted,
+# and while window.heldRuns is an array a run is kept there instead of
+# reaching the worker, so that a test can act on the page in the middle of
+# a run as long as it needs.
 WATCH_RUNS = """
 window.runsPosted = 0;
 window.heldRuns = null;
 const post = Worker.prototype.postMessage;
 Worker.prototype.postMessage = function (...run) {
+  if (run[0].type !== 'run') {
+    return post.apply(this, run);
+  }
   window.runsPosted += 1;
   if (window.heldRuns) {
     window.heldRuns.push([this, run]);
@@ -330,12 +341,13 @@ class PageTestCase(unittest.TestCase):
     def hold_runs(self):
         self.driver.execute_script("window.heldRuns = []")
 
-    def start_held_run(self):
-        """Presses Convert and waits until the run is held on its way to the
-        worker: the page is running, and stays so until release_runs()."""
+    def start_held_run(self, button="convert"):
+        """Presses `button` (Convert, or a Save that makes an export) and
+        waits until the run is held on its way to the worker: the page is
+        running, and stays so until release_runs()."""
         posted = self.runs_posted()
         self.hold_runs()
-        self.element("convert").send_keys(Keys.SPACE)
+        self.element(button).send_keys(Keys.SPACE)
         self.wait_for(lambda: self.runs_posted() == posted + 1, "the run to be handed to the worker")
         self.assertEqual(self.state(), "running")
 
@@ -373,15 +385,52 @@ class PageTestCase(unittest.TestCase):
     def saved_report(self, length):
         """Saves drinks.out through the page's button, as a user would, and
         gives the bytes that arrived, once `length` of them have."""
-        save = self.element("save")
+        return self.saved("save", "drinks.out", length)
+
+    def saved(self, button, name, length):
+        """Presses Save `button`, as a user would, and gives the bytes of
+        `name` that arrived, once `length` of them have. An export is a run
+        of its own; it has ended by then."""
+        save = self.element(button)
         self.assertTrue(save.is_displayed())
         save.click()
+        self.wait_for(lambda: self.state() != "running", f"the run that makes {name} to end")
         # Chromium saves into a file of another name and renames it once it
         # is whole; WebKit writes the file in place, so its length tells.
-        path = pathlib.Path(self.downloads, "drinks.out")
-        self.wait_for(lambda: os.listdir(self.downloads) == ["drinks.out"] and path.stat().st_size >= length,
-                      f"drinks.out to be saved, {length} bytes")
+        path = pathlib.Path(self.downloads, name)
+        self.wait_for(lambda: os.listdir(self.downloads) == [name] and path.stat().st_size >= length,
+                      f"{name} to be saved, {length} bytes")
         return path.read_bytes()
+
+    def show_report_as(self, code_page):
+        """Chooses `code_page` to show the report in, and gives the report's
+        text once the page has it decoded."""
+        self.driver.execute_script(
+            "const select = document.getElementById('codepage'); select.value = arguments[0];"
+            "select.dispatchEvent(new Event('change'));", code_page)
+        self.assertEqual(self.driver.execute_script("return document.getElementById('codepage').value"), code_page)
+        self.wait_for(lambda: self.driver.execute_script(
+            "return !document.getElementById('report').hasAttribute('aria-busy')"), "the report to be decoded")
+        return self.text_of("report")
+
+    def assert_exports_like_the_program(self, directory, export, code_page):
+        """Saves drinks.`export` from the page, the report having been shown
+        in `code_page`, and compares it and what the page says with the
+        command-line program's run with the same choices."""
+        native_directory = self.database((directory / "drinks1.dat").read_bytes(),
+                                         (directory / "drinks2.dat").read_bytes())
+        name = f"drinks.{export}"
+        written, stdout, messages, status = run_native(native_directory, f"--format={export}",
+                                                       f"--code-page={code_page}", output=name)
+        self.assertEqual(status, 0, messages)
+        self.show_report_as(code_page)
+        self.clear_downloads()
+        self.assertEqual(self.saved(f"save-{export}", name, len(written)), written)
+        self.assertEqual(self.state(), "warned" if messages else "converted")
+        self.assertEqual(self.focused(), f"save-{export}")
+        self.assertEqual(self.text_of("console"), shown_console(stdout))
+        self.assertEqual(self.text_of("messages"), "\n".join(messages))
+        self.assert_summary_tells(stdout.count(b"."), len(written), messages, name)
 
     def assert_converts_like_the_program(self, directory, name1="drinks1.dat", name2="drinks2.dat"):
         native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
@@ -395,13 +444,13 @@ class PageTestCase(unittest.TestCase):
         self.assert_summary_tells(stdout.count(b"."), len(report), messages)
         return report
 
-    def assert_summary_tells(self, drinks, size, warnings):
-        """The summary gives the number of drinks, the report's size, how
-        many warnings there are and how many records were not converted,
-        each number grouped in the reader's locale."""
+    def assert_summary_tells(self, drinks, size, warnings, name="drinks.out"):
+        """The summary gives the number of drinks, the size of the file
+        `name`, how many warnings there are and how many records were not
+        converted, each number grouped in the reader's locale."""
         summary = self.text_of("status")
-        self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "),
-                        summary)
+        self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "
+                                           f"{name} holds "), summary)
         self.assertIn(f"{self.number(size)} bytes", summary)
         if size >= 1024 * 1024:
             self.assertIn("\u00a0MiB (", summary)
@@ -461,22 +510,49 @@ class ConversionCases:
                 self.assertEqual(self.state(), "warned")
                 self.clear_downloads()
                 self.assert_converts_like_the_program(directory)
+                # An export of the same database warns as the program does.
+                self.assert_exports_like_the_program(directory, "csv", "437")
 
-    def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
+    def every_byte_database(self):
         every_byte = bytes(range(256))
         drinks1 = b"Name " + every_byte.replace(b"\x1a", b"") + b"21 13  3451234 rest " + every_byte + b"\r\n"
-        directory = self.database(drinks1, b"notes " + every_byte.replace(b"\x1a", b"").replace(b"\n", b"") + b"\r\n")
+        return self.database(drinks1, b"notes " + every_byte.replace(b"\x1a", b"").replace(b"\n", b"") + b"\r\n")
+
+    def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
+        directory = self.every_byte_database()
         self.choose("drinks1", directory / "drinks1.dat")
         self.choose("drinks2", directory / "drinks2.dat")
         self.convert()
         report = self.assert_converts_like_the_program(directory)
-        for code_page, option in (("cp437", "cp437"), ("cp850", "cp850"), ("cp1252", "windows-1252"),
-                                  ("latin-1", "latin1")):
+        # Python's codecs, but for the five bytes Windows-1252 leaves
+        # undefined (see decoded()); the program's tables are its own.
+        # Each away from the default and back.
+        for code_page in ("850", "1252", "latin1", "437"):
             with self.subTest(code_page=code_page):
-                self.driver.execute_script(
-                    "const select = document.getElementById('codepage'); select.value = arguments[0];"
-                    "select.dispatchEvent(new Event('change'));", option)
-                self.assertEqual(self.text_of("report"), decoded(report, code_page))
+                self.assertEqual(self.show_report_as(code_page), decoded(report, CODECS[code_page]))
+
+    def test_saved_exports_are_the_programs_own_in_each_code_page(self):
+        for database, exports in (
+            ("the sample", (("csv", "437"), ("json", "437"))),
+            # Every byte value in every code page: the decoding, the CSV
+            # quoting and the JSON escapes of all of them.
+            ("every byte value", (("csv", "850"), ("json", "850"), ("csv", "1252"), ("json", "1252"),
+                                  ("csv", "latin1"), ("json", "latin1"), ("csv", "437"), ("json", "437"))),
+        ):
+            with self.subTest(database=database):
+                self.open_page()
+                directory = EXAMPLES if database == "the sample" else self.every_byte_database()
+                self.choose("drinks1", directory / "drinks1.dat")
+                self.choose("drinks2", directory / "drinks2.dat")
+                self.convert()
+                self.clear_downloads()
+                report = self.assert_converts_like_the_program(directory)
+                for export, code_page in exports:
+                    with self.subTest(export=export, code_page=code_page):
+                        self.assert_exports_like_the_program(directory, export, code_page)
+                        # The report stays, as the code page shows it.
+                        self.assertEqual(self.text_of("report"), decoded(report, CODECS[code_page]))
+                        self.assertTrue(self.shown("save"))
 
     def test_a_database_of_a_few_megabytes_converts_like_the_program(self):
         directory = self.large_database()
