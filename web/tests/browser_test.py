@@ -700,7 +700,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.state(), "stopped")
         self.assertEqual(self.text_of("status"), "Stopped: no report was made. Press Convert to start again.")
         self.assertEqual(self.focused(), "status")
-        for id in ("save", "cancel", "report", "progress"):
+        for id in ("save", "save-csv", "save-json", "cancel", "report", "progress"):
             self.assertFalse(self.shown(id), id)
         # The stopped run's worker is gone: handing it the run now does
         # nothing, and a fresh worker takes the next run.
@@ -709,6 +709,75 @@ class PageBehaviour(PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.assert_converts_the_sample()
         self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
+
+    def native_export(self, directory, export, code_page="437"):
+        written, _, messages, status = run_native(directory, f"--format={export}", f"--code-page={code_page}",
+                                                  output=f"drinks.{export}")
+        self.assertEqual((status, messages), (0, []))
+        return written
+
+    def test_an_export_is_of_the_database_the_report_came_from(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        report = self.text_of("report")
+        # Another database chosen, not converted: the exports stay the
+        # sample's, as the report and the summary do.
+        other = self.database(b"Other 21 13  3451234 x\r\n", b"Stir.\r\n")
+        self.choose("drinks1", other / "drinks1.dat")
+        self.choose("drinks2", other / "drinks2.dat")
+        self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+        for export in ("csv", "json"):
+            with self.subTest(export=export):
+                expected = self.native_export(EXAMPLES, export)
+                self.clear_downloads()
+                self.assertEqual(self.saved(f"save-{export}", f"drinks.{export}", len(expected)), expected)
+                self.assertEqual(self.text_of("report"), report)
+                self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+        self.assertEqual(self.runs_posted(), 3)
+
+    def test_cancel_during_an_export_keeps_the_report_and_the_next_export_is_made(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.show_report_as("850")
+        self.start_held_run("save-csv")
+        self.assertEqual(self.text_of("status"), "Making drinks.csv…")
+        self.assertEqual(self.focused(), "cancel")
+        # No second run can start meanwhile.
+        for id in ("convert", "save", "save-csv", "save-json"):
+            self.assertFalse(self.element(id).is_enabled(), id)
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assertEqual(self.state(), "stopped")
+        self.assertEqual(self.text_of("status"), "Stopped: drinks.csv was not made.")
+        self.assertEqual(self.focused(), "status")
+        self.assertFalse(self.shown("cancel"))
+        self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp850"))
+        for id in ("save", "save-csv", "save-json"):
+            self.assertTrue(self.shown(id) and self.element(id).is_enabled(), id)
+        # The ended worker takes nothing more; a fresh one decodes and exports.
+        self.release_runs()
+        self.assertEqual(self.show_report_as("1252"), decoded(self.expected_report(), "cp1252"))
+        expected = self.native_export(EXAMPLES, "json", "1252")
+        self.assertEqual(self.saved("save-json", "drinks.json", len(expected)), expected)
+        self.assertEqual(os.listdir(self.downloads), ["drinks.json"])
+
+    def test_an_export_whose_files_cannot_be_read_again_says_so_and_keeps_the_report(self):
+        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        # Gone since the report was made: the export reads the file again.
+        (directory / "drinks2.dat").unlink()
+        self.element("save-json").click()
+        self.wait_for(lambda: self.state() != "running", "the export to end")
+        self.assertEqual(self.state(), "failed")
+        self.assertEqual(self.text_of("messages"), "drinkconv: drinks2.dat: Permission denied")
+        self.assertEqual(self.text_of("status"), "drinks2.dat could not be read (Permission denied): choose it again.")
+        self.assertEqual(self.focused(), "status")
+        self.assertEqual(os.listdir(self.downloads), [])
+        self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp437"))
+        self.assertEqual(self.saved_report(len(self.expected_report())), self.expected_report())
 
     def test_a_file_the_browser_cannot_read_says_to_choose_it_again(self):
         directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
@@ -721,8 +790,8 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
         self.assertEqual(self.text_of("status"), "drinks1.dat could not be read (Permission denied): choose it again.")
         self.assertEqual(self.focused(), "status")
-        self.assertFalse(self.shown("save"))
-        self.assertFalse(self.shown("report"))
+        for id in ("save", "save-csv", "save-json", "export-note", "report"):
+            self.assertFalse(self.shown(id), id)
         self.assertEqual(self.text_of("report"), "")
 
     def test_fits_a_phone_sized_window_without_scrolling_sideways_or_breaking_words(self):
@@ -766,12 +835,20 @@ class PageBehaviour(PageTestCase):
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
+        # The exports' buttons say which code page they decode from.
+        self.show_report_as("850")
+        self.assertEqual(self.driver.execute_script(
+            "return ['save-csv', 'save-json'].map(id => document.getElementById("
+            "  document.getElementById(id).getAttribute('aria-describedby')).textContent)"),
+            ["drinks.csv and drinks.json are in UTF-8, decoded from DOS code page 850 (Europe), "
+             "as the report is shown."] * 2)
         self.driver.execute_script("document.getElementById('drinks1').focus()")
         reached = []
-        for _ in range(6):
+        for _ in range(8):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
-        self.assertEqual(reached, ["drinks2", "convert", "save", "console", "codepage", "report"])
+        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "console", "codepage",
+                                   "report"])
         # The report is taller than its box, and the keyboard scrolls it.
         self.press_in("report", Keys.END)
         self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,
@@ -835,6 +912,16 @@ class Accessibility(PageTestCase):
         self.convert()
         self.assertEqual(self.state(), "converted")
         self.assert_accessible("after success")
+        self.start_held_run("save-csv")
+        self.assert_accessible("during an export")
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assert_accessible("after an export was stopped")
+        self.release_runs()
+        self.show_report_as("1252")
+        self.element("save-json").click()
+        self.wait_for(lambda: self.state() != "running", "the export to end")
+        self.assertEqual(self.state(), "converted")
+        self.assert_accessible("after an export")
         misaligned = self.database(b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n")
         self.choose("drinks1", misaligned / "drinks1.dat")
         self.choose("drinks2", misaligned / "drinks2.dat")
@@ -871,7 +958,7 @@ class Accessibility(PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
-        for id in ("drinks1", "drinks2", "convert", "save", "console", "codepage", "report"):
+        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "console", "codepage", "report"):
             with self.subTest(id=id):
                 if id != "drinks1":
                     ActionChains(self.driver).send_keys(Keys.TAB).perform()
