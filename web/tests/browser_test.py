@@ -711,7 +711,10 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
 
     def native_export(self, directory, export, code_page="437"):
-        written, _, messages, status = run_native(directory, f"--format={export}", f"--code-page={code_page}",
+        """The program's export of the database in `directory`, made in a
+        copy of it."""
+        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
+        written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}",
                                                   output=f"drinks.{export}")
         self.assertEqual((status, messages), (0, []))
         return written
