@@ -88,6 +88,16 @@ for index in "${!sizes[@]}"; do
     "$console_bytes" >"$results/$size-pairs.txt")
   peer_bytes=$((input_bytes + $(stat -c %s "$dir/peer1.out") + $(stat -c %s "$dir/peer2.out")))
 
+  # Each export against the report, in pairs: it must take at most 1.5
+  # times the report's wall time, in the same constant memory.
+  for format in csv json; do
+    (cd "$dir" && "$paired_runs" "${pairs[$index]}" stdout.txt -- "$drinkconv" "--format=$format" -- "$drinkconv" \
+      >"$results/$size-$format-pairs.txt")
+    export_rss=$(cd "$dir" && /usr/bin/time -f %M "$drinkconv" "--format=$format" 2>&1 >stdout.txt | tail -n 1)
+    echo "$format $export_rss $(stat -c %s "$dir/drinks.$format")" >>"$results/$size-exports.txt"
+    rm -f "$dir/drinks.$format"
+  done
+
   rss=$(cd "$dir" && /usr/bin/time -f %M "$drinkconv" 2>&1 >stdout.txt | tail -n 1)
   instructions=0
   if ((index == 0)); then

@@ -58,3 +58,8 @@ for line in (results / "sizes.txt").read_text().splitlines():
               f" ({instructions} in all)")
     print("against the floor:", end=" ")
     paired_summary("drinkconv", "floor", pairs(f"{size}-pairs.txt"))
+    for export_line in (results / f"{size}-exports.txt").read_text().splitlines():
+        export_format, export_rss, export_bytes = export_line.split()
+        print(f"--format={export_format} ({int(export_bytes)} bytes, peak resident memory {export_rss} KiB)"
+              " against the report:", end=" ")
+        paired_summary(export_format, "report", pairs(f"{size}-{export_format}-pairs.txt"))

@@ -181,7 +181,7 @@ if(WIN32)
 else()
   configure_file(doc/drinkconv.1.in drinkconv.1 @ONLY)
   install(TARGETS drinkconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md doc/drinks.schema.json DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES examples/drinks1.dat examples/drinks2.dat examples/expected.out
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

@@ -302,7 +302,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"not_a_folder", {"notes.txt"}, "", "drinkconv: notes.txt: Not a directory\n", 2},
         UsageCase{"a_file_of_a_missing_folder", {"nowhere/DRINKS1.DAT"}, "",
                   "drinkconv: nowhere/DRINKS1.DAT: No such file or directory\n", 2},
-        UsageCase{"two_folders", {".", "nowhere"}, "", "drinkconv: extra operand 'nowhere': give one folder at most\n", 2}),
+        UsageCase{"two_folders", {".", "nowhere"}, "", "drinkconv: extra operand 'nowhere': give one folder at most\n", 2},
+        UsageCase{"unknown_format", {"--format=xml"}, "",
+                  "drinkconv: unknown format 'xml': give report, csv or json\n" + try_help, 2},
+        UsageCase{"unknown_code_page", {"--format=csv", "--code-page", "866"}, "",
+                  "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1\n" + try_help, 2},
+        UsageCase{"format_without_a_value", {"--format"}, "",
+                  "drinkconv: option '--format' needs a value\n" + try_help, 2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(EndToEnd, HelpTheWindowsWay) {
@@ -645,6 +651,76 @@ TEST_F(EndToEnd, InterruptEndsTheRunAtOnceKeepingWhatWasTransferred) {
     const std::string report_bytes = report();
     EXPECT_EQ(report_bytes.size(), written / 512 * 512);
     EXPECT_EQ(report_bytes, repeated(margarita_report, 11).substr(0, report_bytes.size()));
+}
+
+const std::string margarita_csv =
+    "\xEF\xBB\xBFrecord,name,codes,drink_type,temperature,serve_at,seasons,text,notes\r\n"
+    "1,Margarita,21 13  3451234,Cocktail; Blender,Cold; Hot,Cocktails; Aperitif; Dinner,"
+    "Spring; Summer; Fall; Winter,\"Tequila, lime\",Shake well.\r\n";
+const std::string margarita_json =
+    "{\"format\": \"drinkconv-1\", \"code_page\": \"437\", \"records\": [\r\n"
+    "{\"record\": 1, \"name\": \"Margarita\", \"codes\": \"21 13  3451234\", \"drink_type\": [\"Cocktail\", "
+    "\"Blender\"], \"temperature\": [\"Cold\", \"Hot\"], \"serve_at\": [\"Cocktails\", \"Aperitif\", "
+    "\"Dinner\"], \"seasons\": [\"Spring\", \"Summer\", \"Fall\", \"Winter\"], \"text\": \"Tequila, lime\", "
+    "\"notes\": \"Shake well.\"}\r\n"
+    "], \"trailing_text\": null}\r\n";
+
+struct ExportCase {
+    const char* name;
+    const char* format;
+    const char* file;    // the name the output must have
+    const char* old;     // an old output already there, or nullptr
+    std::string bytes;   // what it must hold
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+class Exports : public EndToEnd, public ::testing::WithParamInterface<ExportCase> {};
+
+/// An export is written beside the report's place, under its name in any
+/// case, with the report's banner and dots; the report is left alone.
+TEST_P(Exports, WriteTheirOwnFileAndNothingElse) {
+    const ExportCase& c = GetParam();
+    write_inputs(margarita, partner);
+    directory.write("drinks.out", "the last good report");
+    if (c.old != nullptr) {
+        directory.write(c.old, "an old export");
+    }
+    const Finished run = run_drinkconv(directory.path(), with_arguments({std::string("--format=") + c.format}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output, banner + ".");
+    std::map<std::string, std::string> expected = {
+        {"drinks1.dat", margarita}, {"drinks2.dat", partner}, {"drinks.out", "the last good report"}, {c.file, c.bytes}};
+    EXPECT_EQ(everything_in(directory), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Exports,
+    ::testing::Values(ExportCase{"csv", "csv", "drinks.csv", nullptr, margarita_csv},
+                      ExportCase{"json", "json", "drinks.json", nullptr, margarita_json},
+                      ExportCase{"old_csv_in_upper_case", "csv", "DRINKS.CSV", "DRINKS.CSV", margarita_csv},
+                      ExportCase{"old_json_in_mixed_case", "json", "Drinks.Json", "Drinks.Json", margarita_json}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(EndToEnd, ExportToAFullDeviceIsReportedAfterTheRunEnds) {
+    write_inputs(repeated(margarita, 20), repeated(partner, 20));
+    fs::create_symlink("/dev/full", path("drinks.csv"));
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=csv"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks.csv: No space left on device\n");
+    EXPECT_EQ(run.standard_output, banner + std::string(20, '.')) << "the run still goes to its end";
+}
+
+TEST_F(EndToEnd, ExportThatIsAnInputIsRefusedBeforeAnythingIsCut) {
+    write_inputs(two_margaritas, two_partners);
+    fs::create_hard_link(path("drinks2.dat"), path("DRINKS.JSON"));
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=json"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: DRINKS.JSON: is the same file as drinks2.dat\n");
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(directory.read("drinks2.dat"), two_partners);
+    EXPECT_FALSE(fs::exists(path("drinks.out")));
 }
 
 }  // namespace

@@ -122,4 +122,71 @@ Conversion convert(std::string_view drinks1_bytes, std::string_view drinks2_byte
     return {as_file_bytes(report), "\r\nDrink data converter" + std::string(records, '.')};
 }
 
+namespace {
+
+/// `text` without the characters of `cut` at either end.
+std::string trimmed(std::string_view text, std::string_view cut) {
+    const std::size_t first = text.find_first_not_of(cut);
+    if (first == std::string_view::npos) {
+        return "";
+    }
+    return std::string(text.substr(first, text.find_last_not_of(cut) - first + 1));
+}
+
+std::vector<std::string> label_list(std::string_view run, std::size_t first, std::size_t last) {
+    std::vector<std::string> list;
+    for (std::size_t position = first; position <= last; ++position) {
+        const std::string with_space = label(position, run);
+        if (!with_space.empty()) {
+            list.push_back(with_space.substr(0, with_space.size() - 1));
+        }
+    }
+    return list;
+}
+
+std::string without_line_end(std::string_view line) {
+    return std::string(!line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
+}
+
+}  // namespace
+
+Records records(std::string_view drinks1_bytes, std::string_view drinks2_bytes) {
+    const std::string first = delivered(drinks1_bytes);
+    const std::string second = delivered(drinks2_bytes);
+    Records result;
+    std::size_t at = 0;
+    std::size_t partner_at = 0;
+    bool second_ended = false;
+    for (;;) {
+        const std::size_t digit = first.find_first_of("123456789", at);
+        if (digit == std::string::npos) {
+            const std::string rest = trimmed(std::string_view(first).substr(at), " \t\n");
+            if (!rest.empty()) {
+                result.trailing_text = rest;
+            }
+            return result;
+        }
+        Record record;
+        record.number = result.records.size() + 1;
+        record.name = trimmed(std::string_view(first).substr(at, digit - at), " \t");
+        const std::string_view run = std::string_view(first).substr(digit, run_length);
+        record.codes = std::string(run);
+        record.labels = {label_list(run, 0, 1), label_list(run, 3, 4), label_list(run, 7, 9), label_list(run, 10, 13)};
+        bool first_ended = run.size() < run_length;
+        at = digit + run.size();
+        if (!first_ended) {
+            record.text = trimmed(without_line_end(take_line(first, at, first_ended)), " \t");
+        }
+        const bool partnered = partner_at < second.size();
+        const std::string_view line = take_line(second, partner_at, second_ended);
+        if (partnered) {
+            record.notes = trimmed(without_line_end(line), " \t");
+        }
+        result.records.push_back(record);
+        if (first_ended || second_ended) {
+            return result;
+        }
+    }
+}
+
 }  // namespace oracle

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oracle {
 
@@ -25,5 +29,25 @@ struct Conversion {
 
 /// What one run makes of the bytes of drinks1.dat and drinks2.dat.
 Conversion convert(std::string_view drinks1_bytes, std::string_view drinks2_bytes);
+
+/// One record as the exports give it, its text still the database's bytes.
+struct Record {
+    std::uint64_t number = 0;
+    std::string name;
+    std::string codes;
+    /// Drink types, temperatures, occasions, seasons, without trailing spaces.
+    std::array<std::vector<std::string>, 4> labels;
+    std::string text;
+    std::optional<std::string> notes;  ///< none when drinks2 had ended
+};
+
+struct Records {
+    std::vector<Record> records;
+    std::optional<std::string> trailing_text;
+};
+
+/// The records one run frames in the bytes of drinks1.dat and drinks2.dat,
+/// and the text after the last of them.
+Records records(std::string_view drinks1_bytes, std::string_view drinks2_bytes);
 
 }  // namespace oracle

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Reads what drinkconv --format=csv and --format=json write with Python's own
+csv and json modules, validates every JSON against doc/drinks.schema.json,
+and compares the fields: with a table of record shapes written out by hand,
+and with the oracle's records (tests/oracle.cpp, by way of export_cases) on
+generated databases. The text is decoded with Python's codecs, not the
+program's tables.
+
+  export_check.py PROGRAM EXPORT_CASES SCHEMA [ROUNDS]
+"""
+
+import csv
+import io
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+program, export_cases, schema_path = sys.argv[1:4]
+rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 300
+validator = jsonschema.Draft202012Validator(json.loads(pathlib.Path(schema_path).read_text()))
+FIELDS = ["record", "name", "codes", "drink_type", "temperature", "serve_at", "seasons", "text", "notes"]
+LABELS = ["drink_type", "temperature", "serve_at", "seasons"]
+
+
+def decode(data, code_page):
+    """The bytes as Python's codecs read them; windows-1252 as browsers do,
+    with the five bytes it leaves undefined as the C1 controls."""
+    if code_page == "1252":
+        return "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in data)
+    return data.decode({"437": "cp437", "850": "cp850", "latin1": "latin-1"}[code_page])
+
+
+def export(folder, drinks1, drinks2, file_format, code_page):
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "drinks1.dat").write_bytes(drinks1)
+    (folder / "drinks2.dat").write_bytes(drinks2)
+    run = subprocess.run([program, f"--format={file_format}", f"--code-page={code_page}"], cwd=folder,
+                         capture_output=True, timeout=20)
+    assert run.returncode == 0, (run.returncode, run.stderr)
+    return (folder / f"drinks.{file_format}").read_bytes()
+
+
+def records_of_csv(data):
+    assert data.startswith(b"\xef\xbb\xbf"), "a byte-order mark first"
+    rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline="")))
+    # Every row ends in CR LF, and no other CR is written: a line feed
+    # inside a field stands alone.
+    assert data.count(b"\r") == data.count(b"\r\n") == len(rows), "CR LF ends each row, and nothing else has a CR"
+    assert rows[0] == FIELDS
+    records, trailing = [], None
+    for row in rows[1:]:
+        assert len(row) == len(FIELDS), row
+        if row[0] == "":
+            assert trailing is None and row[2:] == [""] * 7, row
+            trailing = row[1]
+            continue
+        assert trailing is None, "the trailing text is the last row"
+        record = dict(zip(FIELDS, row))
+        record["record"] = int(record["record"])
+        records.append(record)
+    return records, trailing
+
+
+def records_of_json(data, code_page):
+    assert not data.startswith(b"\xef\xbb\xbf"), "no byte-order mark"
+    assert data.count(b"\r") == data.count(b"\r\n")
+    document = json.loads(data.decode("utf-8"))
+    validator.validate(document)
+    assert document["format"] == "drinkconv-1" and document["code_page"] == code_page
+    return document["records"], document["trailing_text"]
+
+
+def as_csv(record):
+    """What a record of the JSON shape is in CSV, where all is text."""
+    row = dict(record)
+    for key in LABELS:
+        row[key] = "; ".join(record[key])
+    row["notes"] = record["notes"] or ""
+    return row
+
+
+def check(name, folder, drinks1, drinks2, records, trailing, code_page="437"):
+    json_records, json_trailing = records_of_json(export(folder, drinks1, drinks2, "json", code_page), code_page)
+    assert json_records == records, f"{name}: JSON\n{json_records}\n{records}"
+    assert json_trailing == trailing, f"{name}: JSON trailing text {json_trailing!r}"
+    csv_records, csv_trailing = records_of_csv(export(folder, drinks1, drinks2, "csv", code_page))
+    assert csv_records == [as_csv(record) for record in records], f"{name}: CSV\n{csv_records}"
+    assert csv_trailing == trailing, f"{name}: CSV trailing text {csv_trailing!r}"
+
+
+def record(number, name, codes, drink_type, temperature, serve_at, seasons, text, notes):
+    return dict(zip(FIELDS, [number, name, codes, drink_type, temperature, serve_at, seasons, text, notes]))
+
+
+MARGARITA = b"Margarita 21 13  3451234 Tequila, lime\r\n"
+SAMPLE = record(1, "Margarita", "21 13  3451234", ["Cocktail", "Blender"], ["Cold", "Hot"],
+                ["Cocktails", "Aperitif", "Dinner"], ["Spring", "Summer", "Fall", "Winter"], "Tequila, lime",
+                "Shake well.")
+# Every byte a name can hold: all but the code digits, CR (which the reader
+# drops) and Ctrl-Z (which ends the text); every byte a line can hold, less
+# the line feed.
+NAME_BYTES = bytes(b for b in range(256) if b not in b"123456789\r\x1a")
+LINE_BYTES = bytes(b for b in range(256) if b not in b"\n\r\x1a")
+
+
+def every_byte(code_page):
+    return (f"every_byte_{code_page}", NAME_BYTES + b"21 13  3451234" + LINE_BYTES + b"\n", LINE_BYTES + b"\n",
+            [record(1, decode(NAME_BYTES, code_page), "21 13  3451234", ["Cocktail", "Blender"], ["Cold", "Hot"],
+                    ["Cocktails", "Aperitif", "Dinner"], ["Spring", "Summer", "Fall", "Winter"],
+                    decode(LINE_BYTES, code_page).strip(" \t"), decode(LINE_BYTES, code_page).strip(" \t"))],
+            None, code_page)
+
+
+SHAPES = [
+    ("sample", MARGARITA, b"Shake well.\r\n", [SAMPLE], None, "437"),
+    ("run_cut_by_the_end_of_drinks1", MARGARITA + b"Negroni 8", b"Shake well.\nStir.\n",
+     [SAMPLE, record(2, "Negroni", "8", ["Sour"], [], [], [], "", "Stir.")], None, "437"),
+    ("line_feed_inside_the_run", b"Negroni 2\n4   4570000 Gin\n", b"Stir.\n",
+     [record(1, "Negroni", "2\n4   4570000 ", ["Cocktail"], [], ["Dinner", "Evening"], [], "Gin", "Stir.")],
+     None, "437"),
+    ("drinks2_ending_early", MARGARITA * 3, b"Shake well.\r\n",
+     [SAMPLE, record(2, "Margarita", *list(SAMPLE.values())[2:8], None)], None, "437"),
+    ("text_after_the_last_record", MARGARITA + b"\n  The end.\t\n\n", b"Shake well.\n", [SAMPLE], "The end.", "437"),
+    ("only_white_space_after_the_last_record", MARGARITA + b" \n\t\n", b"Shake well.\n", [SAMPLE], None, "437"),
+    ("name_with_commas_and_quotes", b' Gin, "dry" \t21 13  3451234 "Tequila", lime \n', b'\t"Shake", well.\n',
+     [record(1, 'Gin, "dry"', *list(SAMPLE.values())[2:7], '"Tequila", lime', '"Shake", well.')], None, "437"),
+    ("codes_with_a_comma_and_a_quote", b'Sour 8,"    \n', b"Stir.\n",
+     [record(1, "Sour", '8,"    \n', ["Sour"], [], [], [], "", "Stir.")], None, "437"),
+    ("empty_database", b"", b"", [], None, "437"),
+    every_byte("437"), every_byte("850"), every_byte("1252"), every_byte("latin1"),
+]
+
+
+def from_oracle(text):
+    """The oracle writes the database's bytes as code points of the same value."""
+    return decode(text.encode("latin-1"), "437")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as temporary:
+        root = pathlib.Path(temporary)
+        for name, drinks1, drinks2, records, trailing, code_page in SHAPES:
+            check(name, root / name, drinks1, drinks2, records, trailing, code_page)
+        cases = root / "generated"
+        subprocess.run([export_cases, str(cases), str(rounds), "20261220"], check=True, timeout=120)
+        for case in sorted(cases.iterdir(), key=lambda path: int(path.name)):
+            expected = json.loads((case / "expected.json").read_text())
+            records = [{key: (from_oracle(value) if isinstance(value, str) else
+                              [from_oracle(label) for label in value] if isinstance(value, list) else value)
+                        for key, value in oracle_record.items()} for oracle_record in expected["records"]]
+            trailing = expected["trailing_text"] and from_oracle(expected["trailing_text"])
+            check(f"generated case {case.name}", case, (case / "drinks1.dat").read_bytes(),
+                  (case / "drinks2.dat").read_bytes(), records, trailing)
+    print(f"{len(SHAPES)} shapes and {rounds} generated databases: CSV and JSON agree")
+
+
+main()
