@@ -141,9 +141,14 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
             complain(io, streams.error, "Try 'drinkconv --help'.");
             return {Request::mistake};
         case ':':
-            complain(io, streams.error, "drinkconv: option '%s' needs a value", arguments[optind - 1]);
-            complain(io, streams.error, "Try 'drinkconv --help'.");
-            return {Request::mistake};
+            // MinGW's getopt_long also answers ':' for a value given to an
+            // option that takes none (--help=all), where glibc's answers '?'.
+            if (optopt == format_option || optopt == code_page_option) {
+                complain(io, streams.error, "drinkconv: option '%s' needs a value", arguments[optind - 1]);
+                complain(io, streams.error, "Try 'drinkconv --help'.");
+                return {Request::mistake};
+            }
+            [[fallthrough]];
         default:
             if (optopt == 0 || optopt >= help_option) {
                 complain(io, streams.error, "drinkconv: unknown option '%s'", arguments[optind - 1]);

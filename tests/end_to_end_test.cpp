@@ -308,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_code_page", {"--format=csv", "--code-page", "866"}, "",
                   "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1\n" + try_help, 2},
         UsageCase{"format_without_a_value", {"--format"}, "",
-                  "drinkconv: option '--format' needs a value\n" + try_help, 2}),
+                  "drinkconv: option '--format' needs a value\n" + try_help, 2},
+        UsageCase{"code_page_without_a_value", {"--format=csv", "--code-page"}, "",
+                  "drinkconv: option '--code-page' needs a value\n" + try_help, 2},
+        UsageCase{"version_given_a_value", {"--version=1"}, "",
+                  "drinkconv: unknown option '--version=1'\n" + try_help, 2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(EndToEnd, HelpTheWindowsWay) {

@@ -37,7 +37,8 @@ MemoryFile::~MemoryFile() { textfile::system_io().close(nullptr, fd_); }
 
 std::string MemoryFile::contents() const { return platform::whole_contents(fd_); }
 
-Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes) {
+Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes,
+                            const drinks::Choices& choices) {
     MemoryFile drinks1_file(drinks1_bytes);
     MemoryFile drinks2_file(drinks2_bytes);
     MemoryFile report_file;
@@ -46,7 +47,7 @@ Converted convert_in_memory(const std::string& drinks1_bytes, const std::string&
     textfile::TextReader drinks2(drinks2_file.fd());
     textfile::TextWriter report(report_file.fd(), textfile::Destination::file);
     textfile::TextWriter console(console_file.fd(), textfile::Destination::redirected_output);
-    drinks::convert({drinks1, drinks2, report, console});
+    drinks::convert({drinks1, drinks2, report, console}, choices);
     report.flush();
     console.flush();
     return {report_file.contents(), console_file.contents(), platform::position(drinks2_file.fd())};

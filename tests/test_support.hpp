@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "drinks/conversion.hpp"
 #include "textfile/system_io.hpp"
 
 #include <cerrno>
@@ -79,8 +80,10 @@ struct Converted {
 };
 
 /// Runs the streaming conversion on memory files holding the two inputs,
-/// with standard output buffered, and collects what it wrote.
-Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes);
+/// with standard output buffered, and collects what it wrote: the report,
+/// or the export that `choices` asks for.
+Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes,
+                            const drinks::Choices& choices = {});
 
 /// What a scripted transfer does instead of the real one.
 enum class Fault {

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "drinks/export.hpp"
+
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using testing_support::convert_in_memory;
+
+/// Which field of the record is too long to be held whole.
+enum class LongField { name, text, notes };
+
+struct LongFieldCase {
+    const char* name;
+    drinks::Format format;
+    LongField field;
+    std::size_t capacity;
+};
+
+void PrintTo(const LongFieldCase& c, std::ostream* os) { *os << c.name; }
+
+/// Text that every format must change: a code page 437 byte (e with an
+/// acute accent), a tab, quotes and a comma. No code digit, so that it can
+/// be a name; it ends in a space, which the field loses at its end.
+const std::string piece = "Caf\x82\t\"o,k\" ";
+constexpr int pieces = 20;
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+/// The long field as each format writes it, quotes around it included.
+std::string written(drinks::Format format) {
+    const std::string decoded = format == drinks::Format::json ? "Caf\xC3\xA9\\t\\\"o,k\\\" " : "Caf\xC3\xA9\t\"\"o,k\"\" ";
+    std::string all = repeated(decoded, pieces);
+    all.pop_back();
+    return "\"" + all + "\"";
+}
+
+class LongFieldTest : public ::testing::TestWithParam<LongFieldCase> {};
+
+// A field longer than the sink can hold is written as it comes, by another
+// path than a whole one: the file must come out the same, every byte of the
+// field decoded, in its place.
+TEST_P(LongFieldTest, IsWrittenWholeAndInItsPlace) {
+    const LongFieldCase& c = GetParam();
+    const std::string text = repeated(piece, pieces);
+    ASSERT_GT(text.size(), c.capacity);
+    // The other fields, with the blanks held after them, fit the smallest
+    // capacity, so that they are written whole in both runs.
+    const std::string name = c.field == LongField::name ? text : "Sour";
+    const std::string rest = c.field == LongField::text ? text : "iced";
+    const std::string notes = c.field == LongField::notes ? text : "salt";
+    const std::string drinks1 = name + " 21 13  3451234 " + rest + "\r\nPunch 11 11  1111111 last\r\n";
+    const std::string drinks2 = notes + "\r\nbowl\r\n";
+
+    drinks::Choices small{.format = c.format, .field_capacity = c.capacity};
+    const std::string spilled = convert_in_memory(drinks1, drinks2, small).report;
+    const std::string whole = convert_in_memory(drinks1, drinks2, {.format = c.format}).report;
+    EXPECT_EQ(spilled, whole);
+
+    const bool json = c.format == drinks::Format::json;
+    const char* before[] = {json ? "\"name\": " : "\r\n1,", json ? "\"text\": " : "Spring; Summer; Fall; Winter,",
+                            json ? "\"notes\": " : "iced,"};
+    const char* after[] = {json ? ", \"codes\"" : ",21 13", json ? ", \"notes\"" : ",salt", json ? "}" : "\r\n"};
+    const auto field = static_cast<std::size_t>(c.field);
+    EXPECT_NE(spilled.find(before[field] + written(c.format) + after[field]), std::string::npos) << spilled;
+}
+
+constexpr drinks::Format csv = drinks::Format::csv;
+constexpr drinks::Format json = drinks::Format::json;
+
+const LongFieldCase long_field_cases[] = {
+    {"csv_name_held_six_bytes", csv, LongField::name, 6},
+    {"csv_name", csv, LongField::name, 7},
+    {"csv_text", csv, LongField::text, 7},
+    {"csv_notes", csv, LongField::notes, 7},
+    {"csv_notes_nearly_held", csv, LongField::notes, 200},
+    {"json_name_held_six_bytes", json, LongField::name, 6},
+    {"json_name", json, LongField::name, 7},
+    {"json_text", json, LongField::text, 7},
+    {"json_notes", json, LongField::notes, 7},
+    {"json_text_nearly_held", json, LongField::text, 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fields, LongFieldTest, ::testing::ValuesIn(long_field_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
