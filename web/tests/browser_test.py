@@ -178,8 +178,8 @@ SESSION = None
 
 
 class Session:
-    """One browser for the whole run, a scratch directory its downloads go
-    to, and a web server serving a copy of the page."""
+    """A browser, a scratch directory its downloads go to, and a web server
+    serving a copy of the page."""
 
     def __init__(self):
         self.scratch = tempfile.mkdtemp(prefix="drinkconv-browser-")
@@ -191,15 +191,31 @@ class Session:
         self.file_url = pathlib.Path(ARGUMENTS.page).resolve().as_uri()
         self.server = WebServer(served, os.path.join(self.scratch, "server.log"))
         self.served_url = self.server.url + "drinkconv.html"
+        self.driver = None
+        self.browsers_started = 0
         try:
-            self.driver = start_browser(ARGUMENTS.engine, self.downloads, os.path.join(self.scratch, "profile"))
+            self.start_browser()
         except BaseException:
             self.server.stop()
             raise
 
+    def start_browser(self):
+        """A browser of its own profile, in place of the one before."""
+        if self.driver:
+            self.driver.quit()
+            self.driver = None
+        self.browsers_started += 1
+        profile = os.path.join(self.scratch, f"profile-{self.browsers_started}")
+        self.driver = start_browser(ARGUMENTS.engine, self.downloads, profile)
+        self.browser_used = False
+        # What the page is given of a window of the tests' size, measured
+        # once the first page is in it.
+        self.viewport = None
+
     def end(self):
         try:
-            self.driver.quit()
+            if self.driver:
+                self.driver.quit()
         finally:
             self.server.stop()
             shutil.rmtree(self.scratch, ignore_errors=True)
@@ -260,10 +276,21 @@ class PageTestCase(unittest.TestCase):
         return SESSION.file_url
 
     def setUp(self):
+        # MiniBrowser adds a row to a downloads bar in its window for every
+        # download it makes and never closes the bar, and each row is taken
+        # from the height of the page's view: after a few dozen saves the
+        # view is a pixel tall, and WebKit no longer scrolls a box in it from
+        # the keyboard. So every WebKit test has a browser of its own, that
+        # has saved nothing before it. Chromium shows no such bar.
+        if ARGUMENTS.engine == "webkit" and SESSION.browser_used:
+            SESSION.start_browser()
+        SESSION.browser_used = True
         self.driver = SESSION.driver
         self.downloads = SESSION.downloads
         self.driver.set_window_size(1000, 1100)
         self.open_page()
+        if SESSION.viewport is None:
+            SESSION.viewport = self.viewport()
         self.work = tempfile.mkdtemp(dir=SESSION.scratch)
         self.clear_downloads()
 
@@ -351,8 +378,14 @@ class PageTestCase(unittest.TestCase):
         self.wait_for(lambda: self.runs_posted() == posted + 1, "the run to be handed to the worker")
         self.assertEqual(self.state(), "running")
 
+    def viewport(self):
+        return self.driver.execute_script("return [innerWidth, innerHeight]")
+
     def press_in(self, id, key):
         """Gives the element the focus, as Tab would, and presses `key`."""
+        # The keyboard scrolls only what is in view: a view squeezed by the
+        # browser's own bars would fail the scrolling for another reason.
+        self.assertEqual(self.viewport(), SESSION.viewport, "the page no longer has the window's whole view")
         self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
         self.assertEqual(self.focused(), id)
         ActionChains(self.driver).send_keys(key).perform()
