@@ -438,6 +438,8 @@ class PageTestCase(unittest.TestCase):
     def show_report_as(self, code_page):
         """Chooses `code_page` to show the report in, and gives the report's
         text once the page has it decoded."""
+        # As a user could: never while an export holds the choice.
+        self.assertTrue(self.element("codepage").is_enabled())
         self.driver.execute_script(
             "const select = document.getElementById('codepage'); select.value = arguments[0];"
             "select.dispatchEvent(new Event('change'));", code_page)
@@ -780,16 +782,18 @@ class PageBehaviour(PageTestCase):
         self.start_held_run("save-csv")
         self.assertEqual(self.text_of("status"), "Making drinks.csv…")
         self.assertEqual(self.focused(), "cancel")
-        # No second run can start meanwhile.
-        for id in ("convert", "save", "save-csv", "save-json"):
+        # No second run can start meanwhile, and the code page the export
+        # is made in, which the note names, cannot change under it.
+        for id in ("convert", "save", "save-csv", "save-json", "codepage"):
             self.assertFalse(self.element(id).is_enabled(), id)
+        self.assertIn("decoded from DOS code page 850 (Europe)", self.text_of("export-note"))
         self.element("cancel").send_keys(Keys.SPACE)
         self.assertEqual(self.state(), "stopped")
         self.assertEqual(self.text_of("status"), "Stopped: drinks.csv was not made.")
         self.assertEqual(self.focused(), "status")
         self.assertFalse(self.shown("cancel"))
         self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp850"))
-        for id in ("save", "save-csv", "save-json"):
+        for id in ("save", "save-csv", "save-json", "codepage"):
             self.assertTrue(self.shown(id) and self.element(id).is_enabled(), id)
         # The ended worker takes nothing more; a fresh one decodes and exports.
         self.release_runs()
