@@ -208,9 +208,6 @@ class Session:
         profile = os.path.join(self.scratch, f"profile-{self.browsers_started}")
         self.driver = start_browser(ARGUMENTS.engine, self.downloads, profile)
         self.browser_used = False
-        # What the page is given of a window of the tests' size, measured
-        # once the first page is in it.
-        self.viewport = None
 
     def end(self):
         try:
@@ -289,8 +286,6 @@ class PageTestCase(unittest.TestCase):
         self.downloads = SESSION.downloads
         self.driver.set_window_size(1000, 1100)
         self.open_page()
-        if SESSION.viewport is None:
-            SESSION.viewport = self.viewport()
         self.work = tempfile.mkdtemp(dir=SESSION.scratch)
         self.clear_downloads()
 
@@ -378,16 +373,17 @@ class PageTestCase(unittest.TestCase):
         self.wait_for(lambda: self.runs_posted() == posted + 1, "the run to be handed to the worker")
         self.assertEqual(self.state(), "running")
 
-    def viewport(self):
-        return self.driver.execute_script("return [innerWidth, innerHeight]")
-
     def press_in(self, id, key):
         """Gives the element the focus, as Tab would, and presses `key`."""
-        # The keyboard scrolls only what is in view: a view squeezed by the
-        # browser's own bars would fail the scrolling for another reason.
-        self.assertEqual(self.viewport(), SESSION.viewport, "the page no longer has the window's whole view")
         self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
         self.assertEqual(self.focused(), id)
+        # The keyboard scrolls only a box that is in view: a view squeezed
+        # by the browser's own bars would fail the scrolling for another
+        # reason than the page's.
+        self.assertTrue(self.driver.execute_script(
+            "const box = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return box.top >= 0 && box.bottom <= innerHeight && box.height > 0", id),
+            f"{id} is not wholly in the page's view of {self.driver.execute_script('return innerHeight')} pixels")
         ActionChains(self.driver).send_keys(key).perform()
 
     def release_runs(self):
