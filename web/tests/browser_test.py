@@ -377,13 +377,13 @@ class PageTestCase(unittest.TestCase):
         """Gives the element the focus, as Tab would, and presses `key`."""
         self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
         self.assertEqual(self.focused(), id)
-        # The keyboard scrolls only a box that is in view: a view squeezed
-        # by the browser's own bars would fail the scrolling for another
-        # reason than the page's.
+        # The keyboard scrolls a box that is in a view that can hold it: a
+        # view squeezed by the browser's own bars (MiniBrowser's downloads)
+        # would fail the scrolling for another reason than the page's.
         self.assertTrue(self.driver.execute_script(
             "const box = document.getElementById(arguments[0]).getBoundingClientRect();"
-            "return box.top >= 0 && box.bottom <= innerHeight && box.height > 0", id),
-            f"{id} is not wholly in the page's view of {self.driver.execute_script('return innerHeight')} pixels")
+            "return box.height > 0 && box.height <= innerHeight && box.top < innerHeight && box.bottom > 0", id),
+            f"{id} is not in a page's view of {self.driver.execute_script('return innerHeight')} pixels that holds it")
         ActionChains(self.driver).send_keys(key).perform()
 
     def release_runs(self):
