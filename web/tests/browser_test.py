@@ -384,7 +384,13 @@ class PageTestCase(unittest.TestCase):
             "const box = document.getElementById(arguments[0]).getBoundingClientRect();"
             "return box.height > 0 && box.height <= innerHeight && box.top < innerHeight && box.bottom > 0", id),
             f"{id} is not in a page's view of {self.driver.execute_script('return innerHeight')} pixels that holds it")
-        ActionChains(self.driver).send_keys(key).perform()
+        actions = ActionChains(self.driver)
+        if ARGUMENTS.engine == "webkit":
+            # WebKit now and then lets a key that follows a focus given by
+            # script go by without scrolling the box; a click on it, as a
+            # user's before the keys, makes it the box the keys scroll.
+            actions.click(self.element(id))
+        actions.send_keys(key).perform()
 
     def release_runs(self):
         self.driver.execute_script("window.releaseRuns()")
