@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The browser's entry to the program: the worker script writes the inputs
-// into the in-memory file system and calls drinkconv_run(), which is the
+// into the in-memory file system and calls drinkconv_run() for the report,
+// or drinkconv_export() for drinks.csv and drinks.json, which are the
 // command-line program's run with two things added for the page: the
 // console goes straight to the page, a piece per write, and every byte read
 // from drinks1.dat is counted so the page can show how far the run is.
+// drinkconv_decode() lends the page the program's code page tables, so the
+// report is shown with the very characters the exports hold.
 
+#include "drinks/code_pages.hpp"
 #include "drinks/program.hpp"
 #include "textfile/system_io.hpp"
 
 #include <emscripten/emscripten.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -74,11 +79,9 @@ int close(void* context, int fd) {
     return io.system->close(io.system->context, fd);
 }
 
-}  // namespace
-
-/// Runs the program in the current directory; its messages go to the page
-/// one by one, and the exit status is the result.
-extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() {
+/// Runs the program in the current directory with `choices`; its messages
+/// go to the page one by one, and the exit status is the result.
+int run(const drinks::Choices& choices) {
     PageIo io{&textfile::system_io(), -1, 0};
     // The platform's own calls, but for the few the page watches or takes.
     textfile::SystemIo table = textfile::system_io();
@@ -88,9 +91,59 @@ extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() {
     table.read = read;
     table.write = write;
     table.close = close;
-    const drinks::Outcome outcome = drinks::run_program(nullptr, console_fd, table);
+    const drinks::Outcome outcome = drinks::run_program(nullptr, choices, console_fd, table);
     for (std::size_t i = 0; i < outcome.message_count; ++i) {
         post_message(outcome.messages[i].text);
     }
     return outcome.exit_status;
+}
+
+// The worker names a format by the file it is to read back, so that the
+// names of the files stay the program's alone.
+std::optional<drinks::Format> format_writing(const char* output_name) {
+    for (const drinks::Format format : {drinks::Format::report, drinks::Format::csv, drinks::Format::json}) {
+        if (std::strcmp(output_name, drinks::output_name(format)) == 0) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+/// The report, as the command-line program makes it when run without
+/// arguments.
+extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() { return run(drinks::Choices{}); }
+
+/// The run that writes `output_name` (drinks.out, drinks.csv or
+/// drinks.json), with the text decoded from the code page `code_page` names
+/// as the command line takes it ("437", "850", "1252", "latin1"). A name
+/// the program does not know is wrong usage, and nothing runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_export(const char* output_name, const char* code_page) {
+    const std::optional<drinks::Format> format = format_writing(output_name);
+    const std::optional<drinks::CodePage> page = drinks::code_page_named(code_page);
+    if (!format || !page) {
+        return drinks::status_wrong_usage;
+    }
+    drinks::Choices choices;
+    choices.format = *format;
+    choices.code_page = *page;
+    return run(choices);
+}
+
+/// How many bytes of UTF-8 drinkconv_decode() may write for `count` bytes.
+extern "C" EMSCRIPTEN_KEEPALIVE std::size_t drinkconv_utf8_capacity(std::size_t count) {
+    return drinks::longest_utf8 * count;
+}
+
+/// Writes the `count` bytes at `bytes`, read in the code page `code_page`
+/// names, as UTF-8 to `utf8` (room for drinkconv_utf8_capacity(count)
+/// bytes), and gives how many it wrote, or -1 for a name it does not know.
+extern "C" EMSCRIPTEN_KEEPALIVE long drinkconv_decode(const char* code_page, const unsigned char* bytes,
+                                                      std::size_t count, char* utf8) {
+    const std::optional<drinks::CodePage> page = drinks::code_page_named(code_page);
+    if (!page) {
+        return -1;
+    }
+    return static_cast<long>(drinks::decode_to_utf8(*page, bytes, count, utf8));
 }

@@ -2,7 +2,9 @@
 // The worker half of the page, put in front of the compiled program. It
 // takes the bytes of the chosen files from the page, writes them into the in-memory file
 // system under the names the program opens, runs the program and hands back
-// its console output, messages, exit status and drinks.out, untouched.
+// its console output, messages, exit status and the file it wrote
+// (drinks.out, drinks.csv or drinks.json), untouched. It also decodes the
+// bytes of the report the page shows with the program's own tables.
 
 var drinkconvState = {run: null, lastPost: 0, queue: []};
 
@@ -46,7 +48,7 @@ function drinkconvPostProgress(run) {
 // Leaves the run's directory as an empty one, so that one run's files can
 // never show in the next and no memory is held between runs.
 function drinkconvClear() {
-  ['drinks1.dat', 'drinks2.dat', 'drinks.out'].forEach(function (name) {
+  ['drinks1.dat', 'drinks2.dat', 'drinks.out', 'drinks.csv', 'drinks.json'].forEach(function (name) {
     if (FS.analyzePath(name).exists) {
       FS.unlink(name);
     }
@@ -71,37 +73,96 @@ function drinkconvPlace(name, file) {
   FS.writeFile(name, new Uint8Array(file.bytes), {canOwn: true});
 }
 
+// The program's names are ASCII: a byte each, and a NUL after them.
+function drinkconvWithName(name, use) {
+  var pointer = Module._malloc(name.length + 1);
+  try {
+    for (var i = 0; i < name.length; ++i) {
+      HEAPU8[pointer + i] = name.charCodeAt(i);
+    }
+    HEAPU8[pointer + name.length] = 0;
+    return use(pointer);
+  } finally {
+    Module._free(pointer);
+  }
+}
+
+// The report is the program run without arguments; an export is the same
+// run asked for another file and a code page.
+function drinkconvRunProgram(output, codePage) {
+  if (output === 'drinks.out') {
+    return Module._drinkconv_run();
+  }
+  return drinkconvWithName(output, function (outputName) {
+    return drinkconvWithName(codePage, function (codePageName) {
+      return Module._drinkconv_export(outputName, codePageName);
+    });
+  });
+}
+
 function drinkconvRun(request) {
   var run = {id: request.id, console: '', bytesRead: 0, messages: []};
   drinkconvState.run = run;
   drinkconvClear();
   drinkconvPlace('drinks1.dat', request.drinks1);
   drinkconvPlace('drinks2.dat', request.drinks2);
-  var status = Module._drinkconv_run();
+  var status = drinkconvRunProgram(request.output, request.codePage);
   drinkconvPostProgress(run);
-  var report = status === 0 ? drinkconvReport() : null;
+  var file = status === 0 ? drinkconvOutput(request.output) : null;
   drinkconvClear();
   drinkconvState.run = null;
-  postMessage({id: run.id, type: 'done', status: status, messages: run.messages, report: report});
+  postMessage({id: run.id, type: 'done', status: status, messages: run.messages, file: file});
 }
 
-// drinks.out as a Blob, made straight from the file system's own array: the
-// one copy a report of a large database needs, and one the browser may keep
-// out of the page's memory.
-function drinkconvReport() {
-  var node = FS.lookupPath('drinks.out').node;
+// The file the run wrote as a Blob, made straight from the file system's
+// own array: the one copy a report of a large database needs, and one the
+// browser may keep out of the page's memory.
+function drinkconvOutput(name) {
+  var node = FS.lookupPath(name).node;
   var contents = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
   return new Blob([contents], {type: 'application/octet-stream'});
 }
 
+// The text of `bytes` in the code page the page names, by the program's
+// tables: what the exports would hold for the same bytes.
+function drinkconvDecode(request) {
+  var bytes = new Uint8Array(request.bytes);
+  var capacity = Module._drinkconv_utf8_capacity(bytes.length);
+  var input = Module._malloc(Math.max(bytes.length, 1));
+  var output = Module._malloc(Math.max(capacity, 1));
+  try {
+    HEAPU8.set(bytes, input);
+    var length = drinkconvWithName(request.codePage, function (codePage) {
+      return Module._drinkconv_decode(codePage, input, bytes.length, output);
+    });
+    if (length < 0) {
+      throw new Error('no code page ' + request.codePage);
+    }
+    // A copy: the memory may grow, and move, with the next run.
+    var text = new TextDecoder('utf-8', {fatal: true}).decode(HEAPU8.slice(output, output + length));
+    postMessage({id: request.id, type: 'decoded', text: text});
+  } finally {
+    Module._free(input);
+    Module._free(output);
+  }
+}
+
+function drinkconvAnswer(request) {
+  if (request.type === 'decode') {
+    drinkconvDecode(request);
+  } else {
+    drinkconvRun(request);
+  }
+}
+
 // Only a fault of the page itself lands here (the browser refusing the
 // memory, say); the program's own failures are messages and a status.
-function drinkconvRunGuarded(request) {
+function drinkconvAnswerGuarded(request) {
   try {
-    drinkconvRun(request);
+    drinkconvAnswer(request);
   } catch (error) {
     drinkconvState.run = null;
-    postMessage({id: request.id, type: 'fault', text: String(error)});
+    postMessage({id: request.id, type: request.type === 'decode' ? 'decode-fault' : 'fault', text: String(error)});
   }
 }
 
@@ -110,7 +171,7 @@ Module.onRuntimeInitialized = function () {
   FS.chdir('/convert');
   var waiting = drinkconvState.queue;
   drinkconvState.queue = null;
-  waiting.forEach(drinkconvRunGuarded);
+  waiting.forEach(drinkconvAnswerGuarded);
   postMessage({type: 'ready'});
 };
 
@@ -118,6 +179,6 @@ onmessage = function (event) {
   if (drinkconvState.queue) {
     drinkconvState.queue.push(event.data);
   } else {
-    drinkconvRunGuarded(event.data);
+    drinkconvAnswerGuarded(event.data);
   }
 };

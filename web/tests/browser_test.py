@@ -5,8 +5,9 @@ chromium-driver, or WebKit's MiniBrowser through WebKitWebDriver (under an
 X server such as xvfb-run's), loads the built page from file:// with the
 browser's file-access rules as they are, and from a web server on the
 loopback address. It is given databases by its file choosers or by a drop,
-converts them, and the saved drinks.out is compared byte for byte with the
-command-line program's report of the same database.
+converts them, and the saved drinks.out, drinks.csv and drinks.json are
+compared byte for byte with the command-line program's files of the same
+database.
 
     browser_test.py --engine chromium|webkit --page build-web/drinkconv.html \
                     --drinkconv build/drinkconv --make-database build/bench/make_database \
@@ -138,14 +139,15 @@ def limit_file_size():
     resource.setrlimit(resource.RLIMIT_FSIZE, (NATIVE_FILE_LIMIT, NATIVE_FILE_LIMIT))
 
 
-def run_native(directory):
-    """The command-line program on the database in `directory`: its report,
-    standard output, messages and exit status."""
-    result = subprocess.run([ARGUMENTS.drinkconv], cwd=directory, capture_output=True,
+def run_native(directory, *options, output="drinks.out"):
+    """The command-line program on the database in `directory`, given
+    `options`: the file `output` it wrote, standard output, messages and
+    exit status."""
+    result = subprocess.run([ARGUMENTS.drinkconv, *options], cwd=directory, capture_output=True,
                             timeout=NATIVE_SECONDS, preexec_fn=limit_file_size)
-    report_path = pathlib.Path(directory, "drinks.out")
-    report = report_path.read_bytes() if report_path.exists() else None
-    return report, result.stdout, result.stderr.decode().splitlines(), result.returncode
+    output_path = pathlib.Path(directory, output)
+    written = output_path.read_bytes() if output_path.exists() else None
+    return written, result.stdout, result.stderr.decode().splitlines(), result.returncode
 
 
 def decoded(report, code_page):
@@ -160,6 +162,11 @@ def decoded(report, code_page):
     return "".join(character(byte) for byte in report).replace("\r\n", "\n")
 
 
+# The page's code pages, by the program's names for them, and Python's
+# codecs for the same.
+CODECS = {"437": "cp437", "850": "cp850", "1252": "cp1252", "latin1": "latin-1"}
+
+
 def shown_console(stdout):
     """What the page is to show of the program's standard output: CR LF as
     a line break, and without the empty line it begins with."""
@@ -171,8 +178,8 @@ SESSION = None
 
 
 class Session:
-    """One browser for the whole run, a scratch directory its downloads go
-    to, and a web server serving a copy of the page."""
+    """A browser, a scratch directory its downloads go to, and a web server
+    serving a copy of the page."""
 
     def __init__(self):
         self.scratch = tempfile.mkdtemp(prefix="drinkconv-browser-")
@@ -184,15 +191,28 @@ class Session:
         self.file_url = pathlib.Path(ARGUMENTS.page).resolve().as_uri()
         self.server = WebServer(served, os.path.join(self.scratch, "server.log"))
         self.served_url = self.server.url + "drinkconv.html"
+        self.driver = None
+        self.browsers_started = 0
         try:
-            self.driver = start_browser(ARGUMENTS.engine, self.downloads, os.path.join(self.scratch, "profile"))
+            self.start_browser()
         except BaseException:
             self.server.stop()
             raise
 
+    def start_browser(self):
+        """A browser of its own profile, in place of the one before."""
+        if self.driver:
+            self.driver.quit()
+            self.driver = None
+        self.browsers_started += 1
+        profile = os.path.join(self.scratch, f"profile-{self.browsers_started}")
+        self.driver = start_browser(ARGUMENTS.engine, self.downloads, profile)
+        self.browser_used = False
+
     def end(self):
         try:
-            self.driver.quit()
+            if self.driver:
+                self.driver.quit()
         finally:
             self.server.stop()
             shutil.rmtree(self.scratch, ignore_errors=True)
@@ -218,15 +238,19 @@ document.addEventListener('securitypolicyviolation',
                           event => window.faultsSeen.push('refused: ' + event.blockedURI));
 """
 
-# Also installed after loading: every run the page hands its worker is
-# counted, and while window.heldRuns is an array a run is kept there
-# instead of reaching the worker, so that a test can act on the page in
-# the middle of a run as long as it needs.
+# Also installed after loading: every run the page hands its worker (a
+# conversion or an export; not a decoding of the shown report) is counted,
+# and while window.heldRuns is an array a run is kept there instead of
+# reaching the worker, so that a test can act on the page in the middle of
+# a run as long as it needs.
 WATCH_RUNS = """
 window.runsPosted = 0;
 window.heldRuns = null;
 const post = Worker.prototype.postMessage;
 Worker.prototype.postMessage = function (...run) {
+  if (run[0].type !== 'run') {
+    return post.apply(this, run);
+  }
   window.runsPosted += 1;
   if (window.heldRuns) {
     window.heldRuns.push([this, run]);
@@ -249,6 +273,15 @@ class PageTestCase(unittest.TestCase):
         return SESSION.file_url
 
     def setUp(self):
+        # MiniBrowser adds a row to a downloads bar in its window for every
+        # download it makes and never closes the bar, and each row is taken
+        # from the height of the page's view: after a few dozen saves the
+        # view is a pixel tall, and WebKit no longer scrolls a box in it from
+        # the keyboard. So every WebKit test has a browser of its own, that
+        # has saved nothing before it. Chromium shows no such bar.
+        if ARGUMENTS.engine == "webkit" and SESSION.browser_used:
+            SESSION.start_browser()
+        SESSION.browser_used = True
         self.driver = SESSION.driver
         self.downloads = SESSION.downloads
         self.driver.set_window_size(1000, 1100)
@@ -330,12 +363,13 @@ class PageTestCase(unittest.TestCase):
     def hold_runs(self):
         self.driver.execute_script("window.heldRuns = []")
 
-    def start_held_run(self):
-        """Presses Convert and waits until the run is held on its way to the
-        worker: the page is running, and stays so until release_runs()."""
+    def start_held_run(self, button="convert"):
+        """Presses `button` (Convert, or a Save that makes an export) and
+        waits until the run is held on its way to the worker: the page is
+        running, and stays so until release_runs()."""
         posted = self.runs_posted()
         self.hold_runs()
-        self.element("convert").send_keys(Keys.SPACE)
+        self.element(button).send_keys(Keys.SPACE)
         self.wait_for(lambda: self.runs_posted() == posted + 1, "the run to be handed to the worker")
         self.assertEqual(self.state(), "running")
 
@@ -343,7 +377,20 @@ class PageTestCase(unittest.TestCase):
         """Gives the element the focus, as Tab would, and presses `key`."""
         self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
         self.assertEqual(self.focused(), id)
-        ActionChains(self.driver).send_keys(key).perform()
+        # The keyboard scrolls a box that is in a view that can hold it: a
+        # view squeezed by the browser's own bars (MiniBrowser's downloads)
+        # would fail the scrolling for another reason than the page's.
+        self.assertTrue(self.driver.execute_script(
+            "const box = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return box.height > 0 && box.height <= innerHeight && box.top < innerHeight && box.bottom > 0", id),
+            f"{id} is not in a page's view of {self.driver.execute_script('return innerHeight')} pixels that holds it")
+        actions = ActionChains(self.driver)
+        if ARGUMENTS.engine == "webkit":
+            # WebKit now and then lets a key that follows a focus given by
+            # script go by without scrolling the box; a click on it, as a
+            # user's before the keys, makes it the box the keys scroll.
+            actions.click(self.element(id))
+        actions.send_keys(key).perform()
 
     def release_runs(self):
         self.driver.execute_script("window.releaseRuns()")
@@ -373,15 +420,54 @@ class PageTestCase(unittest.TestCase):
     def saved_report(self, length):
         """Saves drinks.out through the page's button, as a user would, and
         gives the bytes that arrived, once `length` of them have."""
-        save = self.element("save")
+        return self.saved("save", "drinks.out", length)
+
+    def saved(self, button, name, length):
+        """Presses Save `button`, as a user would, and gives the bytes of
+        `name` that arrived, once `length` of them have. An export is a run
+        of its own; it has ended by then."""
+        save = self.element(button)
         self.assertTrue(save.is_displayed())
         save.click()
+        self.wait_for(lambda: self.state() != "running", f"the run that makes {name} to end")
         # Chromium saves into a file of another name and renames it once it
         # is whole; WebKit writes the file in place, so its length tells.
-        path = pathlib.Path(self.downloads, "drinks.out")
-        self.wait_for(lambda: os.listdir(self.downloads) == ["drinks.out"] and path.stat().st_size >= length,
-                      f"drinks.out to be saved, {length} bytes")
+        path = pathlib.Path(self.downloads, name)
+        self.wait_for(lambda: os.listdir(self.downloads) == [name] and path.stat().st_size >= length,
+                      f"{name} to be saved, {length} bytes")
         return path.read_bytes()
+
+    def show_report_as(self, code_page):
+        """Chooses `code_page` to show the report in, and gives the report's
+        text once the page has it decoded."""
+        # As a user could: never while an export holds the choice.
+        self.assertTrue(self.element("codepage").is_enabled())
+        self.driver.execute_script(
+            "const select = document.getElementById('codepage'); select.value = arguments[0];"
+            "select.dispatchEvent(new Event('change'));", code_page)
+        self.assertEqual(self.driver.execute_script("return document.getElementById('codepage').value"), code_page)
+        self.wait_for(lambda: self.driver.execute_script(
+            "return !document.getElementById('report').hasAttribute('aria-busy')"), "the report to be decoded")
+        return self.text_of("report")
+
+    def assert_exports_like_the_program(self, directory, export, code_page):
+        """Saves drinks.`export` from the page, the report having been shown
+        in `code_page`, and compares it and what the page says with the
+        command-line program's run with the same choices."""
+        native_directory = self.database((directory / "drinks1.dat").read_bytes(),
+                                         (directory / "drinks2.dat").read_bytes())
+        name = f"drinks.{export}"
+        written, stdout, messages, status = run_native(native_directory, f"--format={export}",
+                                                       f"--code-page={code_page}", output=name)
+        self.assertEqual(status, 0, messages)
+        self.show_report_as(code_page)
+        self.clear_downloads()
+        self.assertEqual(self.saved(f"save-{export}", name, len(written)), written)
+        self.assertEqual(self.state(), "warned" if messages else "converted")
+        self.assertEqual(self.focused(), f"save-{export}")
+        self.assertEqual(self.text_of("console"), shown_console(stdout))
+        self.assertEqual(self.text_of("messages"), "\n".join(messages))
+        self.assert_summary_tells(stdout.count(b"."), len(written), messages, name)
 
     def assert_converts_like_the_program(self, directory, name1="drinks1.dat", name2="drinks2.dat"):
         native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
@@ -395,13 +481,13 @@ class PageTestCase(unittest.TestCase):
         self.assert_summary_tells(stdout.count(b"."), len(report), messages)
         return report
 
-    def assert_summary_tells(self, drinks, size, warnings):
-        """The summary gives the number of drinks, the report's size, how
-        many warnings there are and how many records were not converted,
-        each number grouped in the reader's locale."""
+    def assert_summary_tells(self, drinks, size, warnings, name="drinks.out"):
+        """The summary gives the number of drinks, the size of the file
+        `name`, how many warnings there are and how many records were not
+        converted, each number grouped in the reader's locale."""
         summary = self.text_of("status")
-        self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "),
-                        summary)
+        self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "
+                                           f"{name} holds "), summary)
         self.assertIn(f"{self.number(size)} bytes", summary)
         if size >= 1024 * 1024:
             self.assertIn("\u00a0MiB (", summary)
@@ -461,22 +547,49 @@ class ConversionCases:
                 self.assertEqual(self.state(), "warned")
                 self.clear_downloads()
                 self.assert_converts_like_the_program(directory)
+                # An export of the same database warns as the program does.
+                self.assert_exports_like_the_program(directory, "csv", "437")
 
-    def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
+    def every_byte_database(self):
         every_byte = bytes(range(256))
         drinks1 = b"Name " + every_byte.replace(b"\x1a", b"") + b"21 13  3451234 rest " + every_byte + b"\r\n"
-        directory = self.database(drinks1, b"notes " + every_byte.replace(b"\x1a", b"").replace(b"\n", b"") + b"\r\n")
+        return self.database(drinks1, b"notes " + every_byte.replace(b"\x1a", b"").replace(b"\n", b"") + b"\r\n")
+
+    def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
+        directory = self.every_byte_database()
         self.choose("drinks1", directory / "drinks1.dat")
         self.choose("drinks2", directory / "drinks2.dat")
         self.convert()
         report = self.assert_converts_like_the_program(directory)
-        for code_page, option in (("cp437", "cp437"), ("cp850", "cp850"), ("cp1252", "windows-1252"),
-                                  ("latin-1", "latin1")):
+        # Python's codecs, but for the five bytes Windows-1252 leaves
+        # undefined (see decoded()); the program's tables are its own.
+        # Each away from the default and back.
+        for code_page in ("850", "1252", "latin1", "437"):
             with self.subTest(code_page=code_page):
-                self.driver.execute_script(
-                    "const select = document.getElementById('codepage'); select.value = arguments[0];"
-                    "select.dispatchEvent(new Event('change'));", option)
-                self.assertEqual(self.text_of("report"), decoded(report, code_page))
+                self.assertEqual(self.show_report_as(code_page), decoded(report, CODECS[code_page]))
+
+    def test_saved_exports_are_the_programs_own_in_each_code_page(self):
+        for database, exports in (
+            ("the sample", (("csv", "437"), ("json", "437"))),
+            # Every byte value in every code page: the decoding, the CSV
+            # quoting and the JSON escapes of all of them.
+            ("every byte value", (("csv", "850"), ("json", "850"), ("csv", "1252"), ("json", "1252"),
+                                  ("csv", "latin1"), ("json", "latin1"), ("csv", "437"), ("json", "437"))),
+        ):
+            with self.subTest(database=database):
+                self.open_page()
+                directory = EXAMPLES if database == "the sample" else self.every_byte_database()
+                self.choose("drinks1", directory / "drinks1.dat")
+                self.choose("drinks2", directory / "drinks2.dat")
+                self.convert()
+                self.clear_downloads()
+                report = self.assert_converts_like_the_program(directory)
+                for export, code_page in exports:
+                    with self.subTest(export=export, code_page=code_page):
+                        self.assert_exports_like_the_program(directory, export, code_page)
+                        # The report stays, as the code page shows it.
+                        self.assertEqual(self.text_of("report"), decoded(report, CODECS[code_page]))
+                        self.assertTrue(self.shown("save"))
 
     def test_a_database_of_a_few_megabytes_converts_like_the_program(self):
         directory = self.large_database()
@@ -624,7 +737,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.state(), "stopped")
         self.assertEqual(self.text_of("status"), "Stopped: no report was made. Press Convert to start again.")
         self.assertEqual(self.focused(), "status")
-        for id in ("save", "cancel", "report", "progress"):
+        for id in ("save", "save-csv", "save-json", "cancel", "report", "progress"):
             self.assertFalse(self.shown(id), id)
         # The stopped run's worker is gone: handing it the run now does
         # nothing, and a fresh worker takes the next run.
@@ -633,6 +746,80 @@ class PageBehaviour(PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.assert_converts_the_sample()
         self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
+
+    def native_export(self, directory, export, code_page="437"):
+        """The program's export of the database in `directory`, made in a
+        copy of it."""
+        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
+        written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}",
+                                                  output=f"drinks.{export}")
+        self.assertEqual((status, messages), (0, []))
+        return written
+
+    def test_an_export_is_of_the_database_the_report_came_from(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        report = self.text_of("report")
+        # Another database chosen, not converted: the exports stay the
+        # sample's, as the report and the summary do.
+        other = self.database(b"Other 21 13  3451234 x\r\n", b"Stir.\r\n")
+        self.choose("drinks1", other / "drinks1.dat")
+        self.choose("drinks2", other / "drinks2.dat")
+        self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+        for export in ("csv", "json"):
+            with self.subTest(export=export):
+                expected = self.native_export(EXAMPLES, export)
+                self.clear_downloads()
+                self.assertEqual(self.saved(f"save-{export}", f"drinks.{export}", len(expected)), expected)
+                self.assertEqual(self.text_of("report"), report)
+                self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+        self.assertEqual(self.runs_posted(), 3)
+
+    def test_cancel_during_an_export_keeps_the_report_and_the_next_export_is_made(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.show_report_as("850")
+        self.start_held_run("save-csv")
+        self.assertEqual(self.text_of("status"), "Making drinks.csv…")
+        self.assertEqual(self.focused(), "cancel")
+        # No second run can start meanwhile, and the code page the export
+        # is made in, which the note names, cannot change under it.
+        for id in ("convert", "save", "save-csv", "save-json", "codepage"):
+            self.assertFalse(self.element(id).is_enabled(), id)
+        self.assertIn("decoded from DOS code page 850 (Europe)", self.text_of("export-note"))
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assertEqual(self.state(), "stopped")
+        self.assertEqual(self.text_of("status"), "Stopped: drinks.csv was not made.")
+        self.assertEqual(self.focused(), "status")
+        self.assertFalse(self.shown("cancel"))
+        self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp850"))
+        for id in ("save", "save-csv", "save-json", "codepage"):
+            self.assertTrue(self.shown(id) and self.element(id).is_enabled(), id)
+        # The ended worker takes nothing more; a fresh one decodes and exports.
+        self.release_runs()
+        self.assertEqual(self.show_report_as("1252"), decoded(self.expected_report(), "cp1252"))
+        expected = self.native_export(EXAMPLES, "json", "1252")
+        self.assertEqual(self.saved("save-json", "drinks.json", len(expected)), expected)
+        self.assertEqual(os.listdir(self.downloads), ["drinks.json"])
+
+    def test_an_export_whose_files_cannot_be_read_again_says_so_and_keeps_the_report(self):
+        directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        # Gone since the report was made: the export reads the file again.
+        (directory / "drinks2.dat").unlink()
+        self.element("save-json").click()
+        self.wait_for(lambda: self.state() != "running", "the export to end")
+        self.assertEqual(self.state(), "failed")
+        self.assertEqual(self.text_of("messages"), "drinkconv: drinks2.dat: Permission denied")
+        self.assertEqual(self.text_of("status"), "drinks2.dat could not be read (Permission denied): choose it again.")
+        self.assertEqual(self.focused(), "status")
+        self.assertEqual(os.listdir(self.downloads), [])
+        self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp437"))
+        self.assertEqual(self.saved_report(len(self.expected_report())), self.expected_report())
 
     def test_a_file_the_browser_cannot_read_says_to_choose_it_again(self):
         directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
@@ -645,8 +832,8 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
         self.assertEqual(self.text_of("status"), "drinks1.dat could not be read (Permission denied): choose it again.")
         self.assertEqual(self.focused(), "status")
-        self.assertFalse(self.shown("save"))
-        self.assertFalse(self.shown("report"))
+        for id in ("save", "save-csv", "save-json", "export-note", "report"):
+            self.assertFalse(self.shown(id), id)
         self.assertEqual(self.text_of("report"), "")
 
     def test_fits_a_phone_sized_window_without_scrolling_sideways_or_breaking_words(self):
@@ -690,12 +877,20 @@ class PageBehaviour(PageTestCase):
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
+        # The exports' buttons say which code page they decode from.
+        self.show_report_as("850")
+        self.assertEqual(self.driver.execute_script(
+            "return ['save-csv', 'save-json'].map(id => document.getElementById("
+            "  document.getElementById(id).getAttribute('aria-describedby')).textContent)"),
+            ["drinks.csv and drinks.json are in UTF-8, decoded from DOS code page 850 (Europe), "
+             "as the report is shown."] * 2)
         self.driver.execute_script("document.getElementById('drinks1').focus()")
         reached = []
-        for _ in range(6):
+        for _ in range(8):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
-        self.assertEqual(reached, ["drinks2", "convert", "save", "console", "codepage", "report"])
+        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "console", "codepage",
+                                   "report"])
         # The report is taller than its box, and the keyboard scrolls it.
         self.press_in("report", Keys.END)
         self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,
@@ -759,6 +954,16 @@ class Accessibility(PageTestCase):
         self.convert()
         self.assertEqual(self.state(), "converted")
         self.assert_accessible("after success")
+        self.start_held_run("save-csv")
+        self.assert_accessible("during an export")
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assert_accessible("after an export was stopped")
+        self.release_runs()
+        self.show_report_as("1252")
+        self.element("save-json").click()
+        self.wait_for(lambda: self.state() != "running", "the export to end")
+        self.assertEqual(self.state(), "converted")
+        self.assert_accessible("after an export")
         misaligned = self.database(b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n")
         self.choose("drinks1", misaligned / "drinks1.dat")
         self.choose("drinks2", misaligned / "drinks2.dat")
@@ -795,7 +1000,7 @@ class Accessibility(PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
-        for id in ("drinks1", "drinks2", "convert", "save", "console", "codepage", "report"):
+        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "console", "codepage", "report"):
             with self.subTest(id=id):
                 if id != "drinks1":
                     ActionChains(self.driver).send_keys(Keys.TAB).perform()
