@@ -204,9 +204,20 @@ class Session:
         if self.driver:
             self.driver.quit()
             self.driver = None
-        self.browsers_started += 1
-        profile = os.path.join(self.scratch, f"profile-{self.browsers_started}")
-        self.driver = start_browser(ARGUMENTS.engine, self.downloads, profile)
+        # Now and then, with a fresh browser for every test, MiniBrowser
+        # cannot reach the virtual display at its start and the driver's
+        # session never opens; that is the machine's hiccup, not the page's,
+        # so a start is tried once more, in a profile of its own.
+        for attempt in range(2):
+            self.browsers_started += 1
+            profile = os.path.join(self.scratch, f"profile-{self.browsers_started}")
+            try:
+                self.driver = start_browser(ARGUMENTS.engine, self.downloads, profile)
+                break
+            except Exception as error:
+                if attempt == 1:
+                    raise
+                print(f"the browser did not start ({type(error).__name__}); starting it again", file=sys.stderr)
         self.browser_used = False
 
     def end(self):
