@@ -58,15 +58,19 @@ void show(const textfile::SystemIo& io, int fd, const char* text) {
     }
 }
 
-/// Shows one line of `text` on standard error, with its line feed.
-[[gnu::format(printf, 3, 4)]] void complain(const textfile::SystemIo& io, int fd, const char* format, ...) {
+/// Shows one formatted line on `fd`, with its line feed.
+void complain_with(const textfile::SystemIo& io, int fd, const char* format, std::va_list arguments) {
     Message line;
-    std::va_list arguments;
-    va_start(arguments, format);
     std::vsnprintf(line.text, sizeof line.text - 1, format, arguments);
-    va_end(arguments);
     std::strcat(line.text, "\n");
     show(io, fd, line.text);
+}
+
+[[gnu::format(printf, 3, 4)]] void complain(const textfile::SystemIo& io, int fd, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    complain_with(io, fd, format, arguments);
+    va_end(arguments);
 }
 
 enum class Request { convert, help, version, mistake };
@@ -76,6 +80,16 @@ struct Command {
     const char* operand = nullptr;
     Choices choices = {};
 };
+
+/// Tells a mistake in an option, and where to learn the right use.
+[[gnu::format(printf, 3, 4)]] Command refuse(const textfile::SystemIo& io, int fd, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    complain_with(io, fd, format, arguments);
+    va_end(arguments);
+    complain(io, fd, "Try 'drinkconv --help'.");
+    return {Request::mistake};
+}
 
 std::optional<Format> format_named(const char* name) {
     for (const Format format : {Format::report, Format::csv, Format::json}) {
@@ -129,34 +143,26 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
                 command.choices.format = *format;
                 break;
             }
-            complain(io, streams.error, "drinkconv: unknown format '%s': give report, csv or json", optarg);
-            complain(io, streams.error, "Try 'drinkconv --help'.");
-            return {Request::mistake};
+            return refuse(io, streams.error, "drinkconv: unknown format '%s': give report, csv or json", optarg);
         case code_page_option:
             if (const std::optional<CodePage> code_page = code_page_named(optarg)) {
                 command.choices.code_page = *code_page;
                 break;
             }
-            complain(io, streams.error, "drinkconv: unknown code page '%s': give 437, 850, 1252 or latin1", optarg);
-            complain(io, streams.error, "Try 'drinkconv --help'.");
-            return {Request::mistake};
+            return refuse(io, streams.error, "drinkconv: unknown code page '%s': give 437, 850, 1252 or latin1",
+                          optarg);
         case ':':
             // MinGW's getopt_long also answers ':' for a value given to an
             // option that takes none (--help=all), where glibc's answers '?'.
             if (optopt == format_option || optopt == code_page_option) {
-                complain(io, streams.error, "drinkconv: option '%s' needs a value", arguments[optind - 1]);
-                complain(io, streams.error, "Try 'drinkconv --help'.");
-                return {Request::mistake};
+                return refuse(io, streams.error, "drinkconv: option '%s' needs a value", arguments[optind - 1]);
             }
             [[fallthrough]];
         default:
             if (optopt == 0 || optopt >= help_option) {
-                complain(io, streams.error, "drinkconv: unknown option '%s'", arguments[optind - 1]);
-            } else {
-                complain(io, streams.error, "drinkconv: unknown option '-%c'", optopt);
+                return refuse(io, streams.error, "drinkconv: unknown option '%s'", arguments[optind - 1]);
             }
-            complain(io, streams.error, "Try 'drinkconv --help'.");
-            return {Request::mistake};
+            return refuse(io, streams.error, "drinkconv: unknown option '-%c'", optopt);
         }
     }
     if (count - optind > 1) {
