@@ -59,7 +59,8 @@ void show(const textfile::SystemIo& io, int fd, const char* text) {
 }
 
 /// Shows one formatted line on `fd`, with its line feed.
-void complain_with(const textfile::SystemIo& io, int fd, const char* format, std::va_list arguments) {
+[[gnu::format(printf, 3, 0)]] void complain_with(const textfile::SystemIo& io, int fd, const char* format,
+                                                 std::va_list arguments) {
     Message line;
     std::vsnprintf(line.text, sizeof line.text - 1, format, arguments);
     std::strcat(line.text, "\n");
