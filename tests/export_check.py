@@ -18,7 +18,10 @@ import subprocess
 import sys
 import tempfile
 
-import jsonschema
+try:
+    import jsonschema
+except ModuleNotFoundError:
+    sys.exit("export_check.py: Python's jsonschema module is missing: install python3-jsonschema")
 
 program, export_cases, schema_path = sys.argv[1:4]
 rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 300

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Holds the documents to the tree they describe, so that a renamed file, a
+# removed function or a new option cannot leave them behind unnoticed:
+#
+# - every repository path written in backticks (or linked) in README.md,
+#   doc/design.md and bench/README.md exists;
+# - every function or type named in backticks in doc/design.md is named in
+#   the code itself, not only in comments;
+# - no heading appears twice in one document;
+# - the options of `drinkconv --help`, of the manual page's OPTIONS and of
+#   the README's usage block are the same set.
+#
+#   tests/docs_check.sh PROGRAM     PROGRAM: the built drinkconv
+set -euo pipefail
+program=$1
+cd "$(dirname "$0")/.."
+help=$("$program" --help) || { echo "docs check: $program --help failed" >&2; exit 1; }
+exec python3 - "$help" <<'EOF'
+import os
+import pathlib
+import re
+import sys
+
+help_text = sys.argv[1]
+DOCUMENTS = ["README.md", "doc/design.md", "bench/README.md"]
+CODE_SUFFIXES = {".cpp", ".hpp", ".h", ".js", ".py", ".sh", ".cmake", ".html", ".css", ".in", ".json"}
+problems = []
+
+
+def tree_files():
+    """Every file of the source tree, build directories and Git's own left out."""
+    for directory, subdirectories, files in os.walk("."):
+        subdirectories[:] = [d for d in subdirectories
+                             if not (d.startswith("build") or d in (".git", "node_modules"))]
+        for name in files:
+            yield pathlib.Path(directory, name).relative_to(".")
+
+
+FILES = sorted(tree_files())
+PATHS = {file.as_posix() for file in FILES} | {parent.as_posix() for file in FILES for parent in file.parents}
+BASENAMES = {file.name for file in FILES}
+TOP_LEVEL = {file.parts[0] for file in FILES}
+
+
+def prose(text):
+    """The text outside fenced code blocks."""
+    return re.sub(r"^```.*?^```[^\n]*$", "", text, flags=re.M | re.S)
+
+
+def spans(text):
+    return re.findall(r"`([^`\n]+)`", prose(text))
+
+
+def check_paths(document, text):
+    for span in spans(text):
+        word = span.split()[0].rstrip(",.;:")
+        first = word.split("/")[0]
+        if "/" in word and first in TOP_LEVEL:
+            # A program is named by its source without the suffix.
+            if word.rstrip("/") not in PATHS and not any(path.startswith(word + ".") for path in PATHS):
+                problems.append(f"{document}: `{span}` names {word}, which is not in the tree")
+        elif "/" not in word and re.fullmatch(r"[\w.-]+\.(cpp|hpp|cmake|sh|py|js|css)", word):
+            if word not in BASENAMES:
+                problems.append(f"{document}: `{span}` names a file {word} that no folder holds")
+    for target in re.findall(r"\]\(([^)\s]+)\)", prose(text)):
+        if re.match(r"[a-z]+:", target) or target.startswith("#"):
+            continue
+        path = os.path.normpath(os.path.join(os.path.dirname(document), target.split("#")[0]))
+        if path not in PATHS:
+            problems.append(f"{document}: the link ({target}) leads to no file")
+
+
+def code_without_comments():
+    """All the words of the code, comments taken out, so that a name kept
+    only in a comment does not count."""
+    words = set()
+    for file in FILES:
+        if file.suffix not in CODE_SUFFIXES and file.name not in ("CMakeLists.txt", "run"):
+            continue
+        text = file.read_text(errors="replace")
+        if file.suffix in (".cpp", ".hpp", ".h", ".js", ".css", ".html"):
+            text = re.sub(r"/\*.*?\*/|<!--.*?-->", " ", text, flags=re.S)
+            text = re.sub(r"(?<![:\"'\\])//.*", " ", text)
+        if file.suffix in (".py", ".sh", ".cmake", ".txt", "") or file.name == "CMakeLists.txt":
+            text = re.sub(r"(?m)^\s*#.*$", " ", text)
+        words.update(re.findall(r"[A-Za-z_]\w*", text))
+    return words
+
+
+def code_names(text):
+    """The names in backticks that stand for code: identifiers with an
+    underscore, a scope, a call or CamelCase, and test names (Suite.Case)."""
+    for span in spans(text):
+        name = re.sub(r"\(.*\)$", "", span.strip())
+        name = re.sub(r"<[^<>]*>$", "", name)
+        if not re.fullmatch(r"[A-Za-z_]\w*((::|\.)([A-Za-z_]\w*|\*))*", name):
+            continue
+        if "." in name and not re.fullmatch(r"[A-Z]\w*\.(\w+|\*)", name):
+            continue  # a file name, not a test
+        looks_like_code = ("_" in name or "::" in name or "(" in span or "." in name
+                           or re.fullmatch(r"[A-Z][a-z0-9]+([A-Z]\w*)?", name))
+        if looks_like_code:
+            parts = [part for part in re.split(r"::|\.", name) if part != "*"]
+            yield span, parts[-1]
+
+
+def check_headings(document, text):
+    seen = set()
+    for heading in re.findall(r"^(#{1,6} .+)$", prose(text), flags=re.M):
+        if heading.strip() in seen:
+            problems.append(f"{document}: the heading '{heading.strip()}' appears twice")
+        seen.add(heading.strip())
+
+
+def options(text):
+    return set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*|-[a-zA-Z])(?![\w-])", text))
+
+
+texts = {document: pathlib.Path(document).read_text() for document in DOCUMENTS}
+for document, text in texts.items():
+    check_paths(document, text)
+    check_headings(document, text)
+
+words = code_without_comments()
+for span, name in code_names(texts["doc/design.md"]):
+    if name not in words:
+        problems.append(f"doc/design.md: `{span}` is named nowhere in the code")
+
+# The manual is mdoc: each option is an item of OPTIONS, ".It Fl -format ...".
+manual = pathlib.Path("doc/drinkconv.1.in").read_text()
+section = re.search(r"^\.Sh OPTIONS\n(.*?)(?=^\.Sh )", manual, flags=re.M | re.S)
+items = re.findall(r"^\.It (.*)$", section.group(1), flags=re.M) if section else []
+manual_options = options(" ".join("-" + flag for item in items for flag in re.findall(r"\bFl (\S+)", item)))
+usage = re.search(r"^## Usage\n+```\n(.*?)^```", texts["README.md"], flags=re.M | re.S)
+readme_options = options(usage.group(1)) if usage else set()
+help_options = options(help_text)
+for where, found in (("the manual page's OPTIONS", manual_options), ("the README's usage block", readme_options)):
+    if found != help_options:
+        missing = ", ".join(sorted(help_options - found)) or "none"
+        extra = ", ".join(sorted(found - help_options)) or "none"
+        problems.append(f"{where} and drinkconv --help differ: missing {missing}; not in --help {extra}")
+
+for problem in problems:
+    print("docs check:", problem, file=sys.stderr)
+if problems:
+    sys.exit(1)
+print(f"docs check: {len(DOCUMENTS)} documents match the tree; options {' '.join(sorted(help_options))}")
+EOF
