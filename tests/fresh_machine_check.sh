@@ -31,6 +31,19 @@ mkdir -p "$cache/debootstrap" "$cache/apt"
 work=$(mktemp -d /var/tmp/drinkconv-fresh-machine.XXXXXX)
 root=$work/root
 mounted=()
+child=
+
+# Every child is bounded in time, and is waited for in the background, so
+# that an interrupt reaches this script at once and the cleanup stops it.
+bounded() {  # SECONDS COMMAND...
+  local seconds=$1 status=0
+  shift
+  timeout "$seconds" "$@" &
+  child=$!
+  wait "$child" || status=$?
+  child=
+  return "$status"
+}
 
 mounts_under_root() { awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts; }
 
@@ -38,6 +51,10 @@ mounts_under_root() { awk -v root="$root" '$2 == root || index($2, root "/") == 
 # removal through a bound /dev would delete the machine's own devices.
 cleanup() {
   local status=$?
+  if [[ -n $child ]]; then
+    kill -TERM "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
   if [[ -d $work/wine-prefix ]]; then
     WINEPREFIX=$work/wine-prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
   fi
@@ -122,7 +139,7 @@ mirror=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$debian_sources")
 
 say "debootstrap --variant=minbase bookworm"
 started=$SECONDS
-timeout 1200 debootstrap --variant=minbase --cache-dir="$cache/debootstrap" bookworm "$root" "$mirror" \
+bounded 1200 debootstrap --variant=minbase --cache-dir="$cache/debootstrap" bookworm "$root" "$mirror" \
   >"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log" >&2; fail "debootstrap failed"; }
 while read -r uri suite; do
   printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n' \
@@ -136,9 +153,9 @@ mount_in_root --bind /dev/pts /dev/pts
 chroot "$root" useradd --create-home --shell /bin/bash newcomer
 say "made in $((SECONDS - started)) s"
 
-as_root() { timeout 1800 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+as_root() { bounded 1800 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 as_newcomer() {  # COMMAND, run by bash in the clone
-  timeout 1800 chroot --userspec=newcomer:newcomer "$root" /usr/bin/env -i HOME=/home/newcomer USER=newcomer \
+  bounded 1800 chroot --userspec=newcomer:newcomer "$root" /usr/bin/env -i HOME=/home/newcomer USER=newcomer \
     PATH=/usr/local/bin:/usr/bin:/bin /bin/bash -c "cd ~/drinkconv && $1"
 }
 apt_install() {  # apt-get install ARGUMENTS..., with the cache's packages
@@ -183,7 +200,7 @@ say "$summary, none skipped ($((SECONDS - started)) s)"
 started=$SECONDS
 package_build=$work/package-build
 cmake -S . -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF >/dev/null
-cmake --build "$package_build" -j >/dev/null
+bounded 900 cmake --build "$package_build" -j >/dev/null
 (cd "$package_build" && cpack -G DEB >cpack.log 2>&1) || { cat "$package_build/cpack.log" >&2; fail "cpack -G DEB failed"; }
 deb=$(ls "$package_build"/drinkconv_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -211,13 +228,13 @@ started=$SECONDS
 windows_build=$work/windows-build
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF >/dev/null
-cmake --build "$windows_build" -j >/dev/null
+bounded 900 cmake --build "$windows_build" -j >/dev/null
 (cd "$windows_build" && cpack -G ZIP >cpack.log 2>&1) || { cat "$windows_build/cpack.log" >&2; fail "cpack -G ZIP failed"; }
 zip=$(ls "$windows_build"/drinkconv-*-win64.zip)
 # A new prefix is made first, so that what Wine says while it makes one is
 # not taken for the program's words; the zip is unpacked into its C: drive.
 prefix=$work/wine-prefix
-wine() { WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' timeout 300 /usr/lib/wine/wine64 "$@"; }
+wine() { WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' bounded 300 /usr/lib/wine/wine64 "$@"; }
 wine wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; fail "wineboot -i failed"; }
 unzip -q "$zip" -d "$prefix/drive_c"
 data=$prefix/drive_c/data
