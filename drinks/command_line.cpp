@@ -191,8 +191,8 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
         break;
     }
     const Outcome outcome = run_program(command.operand, command.choices, streams.output, io);
-    for (std::size_t i = 0; i < outcome.message_count; ++i) {
-        complain(io, streams.error, "%s", outcome.messages[i].text);
+    for (std::size_t i = 0; i < message_count(outcome); ++i) {
+        complain(io, streams.error, "%s", message(outcome, i).text);
     }
     return outcome.exit_status;
 }

@@ -22,27 +22,34 @@ using textfile::File;
 using textfile::Folder;
 using textfile::SystemIo;
 
-/// Adds the line "drinkconv: NAME: " and the formatted reason.
-[[gnu::format(printf, 3, 4)]] void say(Outcome& outcome, const char* name, const char* format, ...) {
-    assert(outcome.message_count < Outcome::capacity && "Outcome::capacity counts every message a run gives");
-    if (outcome.message_count == Outcome::capacity) {
+/// Adds a failure of `file`, whose reason is formatted, and sets the status.
+[[gnu::format(printf, 6, 7)]] void fail(Outcome& outcome, RunFileRole role, const char* file, int error, int status,
+                                        const char* format, ...) {
+    outcome.exit_status = status;
+    assert(outcome.failure_count < Outcome::most_failures && "a run fails once in each of its files at most");
+    if (outcome.failure_count == Outcome::most_failures) {
         return;
     }
-    char* text = outcome.messages[outcome.message_count++].text;
-    const std::size_t size = sizeof Message::text;
-    const int prefix = std::snprintf(text, size, "drinkconv: %s: ", name);
-    if (prefix < 0 || static_cast<std::size_t>(prefix) >= size) {
-        return;
-    }
+    Failure& failure = outcome.failures[outcome.failure_count++];
+    failure.role = role;
+    failure.error = error;
+    std::snprintf(failure.file.text, sizeof failure.file.text, "%s", file);
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text + prefix, size - static_cast<std::size_t>(prefix), format, arguments);
+    std::vsnprintf(failure.reason, sizeof failure.reason, format, arguments);
     va_end(arguments);
 }
 
-void say_error(Outcome& outcome, const char* name, int error, int status = status_failed) {
-    say(outcome, name, "%s", textfile::describe(error));
-    outcome.exit_status = status;
+/// Adds a failure whose reason is the system's words for `error`.
+void fail_with_error(Outcome& outcome, RunFileRole role, const char* file, int error, int status = status_failed) {
+    fail(outcome, role, file, error, status, "%s", textfile::describe(error));
+}
+
+void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0) {
+    assert(outcome.warning_count < Outcome::most_warnings && "each kind of warning comes once at most");
+    if (outcome.warning_count < Outcome::most_warnings) {
+        outcome.warnings[outcome.warning_count++] = {kind, record, records_left};
+    }
 }
 
 // --- The folder ---------------------------------------------------------------
@@ -90,8 +97,11 @@ int choose_folder(const char* operand, char (&path)[textfile::path_capacity], Fo
 /// One of the run's files: the name the folder has it under, how messages
 /// name it, and the file itself or why it could not be opened.
 struct RunFile {
+    explicit RunFile(RunFileRole its_role) : role(its_role) {}
+
+    RunFileRole role;
     textfile::Found found;
-    char shown[textfile::path_capacity + sizeof textfile::FileName::text];  ///< set by find()
+    ShownName shown;  ///< set by find()
     File file;
     int error = 0;                     ///< errno when it could not be opened
     const RunFile* same_as = nullptr;  ///< for the report: the input it is another name of
@@ -105,7 +115,7 @@ void find(RunFile& file, const Folder& folder, const char* name, const SystemIo&
     file.found = textfile::find_dos_name(folder, name, io);
     const std::size_t folder_length = std::strlen(folder.path);
     const bool separated = folder_length == 0 || textfile::is_path_separator(folder.path[folder_length - 1]);
-    char* end = file.shown;
+    char* end = file.shown.text;
     std::memcpy(end, folder.path, folder_length);  // a folder path is shorter than path_capacity
     end += folder_length;
     if (!separated) {
@@ -159,29 +169,29 @@ bool open_report(RunFile& report, const Folder& folder, const char* name, const 
     return true;
 }
 
-/// Why `file` was not opened, in one line.
+/// Why `file` was not opened.
 void tell_not_opened(Outcome& outcome, const RunFile& file) {
-    outcome.exit_status = status_failed;
     if (file.found.ambiguous()) {
-        char names[sizeof Message::text] = "";
+        char names[sizeof Failure::reason] = "";
         const textfile::NameMatches& matches = file.found.matches;
         for (std::size_t i = 0; i < matches.kept(); ++i) {
             const std::size_t used = std::strlen(names);
             std::snprintf(names + used, sizeof names - used, "%s%s", i == 0 ? "" : ", ", matches.names[i].text);
         }
         const std::size_t more = matches.count - matches.kept();
-        say(outcome, file.shown, "more than one file matches: %s%s", names, more != 0 ? ", ..." : "");
+        fail(outcome, file.role, file.shown.text, 0, status_failed, "more than one file matches: %s%s", names,
+             more != 0 ? ", ..." : "");
     } else if (file.same_as != nullptr) {
-        say(outcome, file.shown, "is the same file as %s", file.same_as->name());
+        fail(outcome, file.role, file.shown.text, 0, status_failed, "is the same file as %s", file.same_as->name());
     } else {
-        say_error(outcome, file.shown, file.error);
+        fail_with_error(outcome, file.role, file.shown.text, file.error);
     }
 }
 
 struct Files {
-    RunFile drinks1;
-    RunFile drinks2;
-    RunFile report;  ///< or the export
+    RunFile drinks1 = RunFile(RunFileRole::drinks1);
+    RunFile drinks2 = RunFile(RunFileRole::drinks2);
+    RunFile report = RunFile(RunFileRole::output);  ///< or the export
 };
 
 /// Opens the three files in their order, so that an input that cannot be
@@ -242,29 +252,62 @@ Ending convert_files(Files& files, const Choices& choices, int console_fd, const
     return ending;
 }
 
-const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
-
 /// The failures, then what the user must know to trust the report: where
 /// the two inputs stop lining up. The report itself is exactly what the
 /// rules give.
 void tell(Outcome& outcome, const Files& files, const Ending& ending) {
+    outcome.records_converted = ending.tally.records;
     for (const auto& [file, error] : {std::pair{&files.drinks1, ending.drinks1_error},
                                       std::pair{&files.drinks2, ending.drinks2_error},
                                       std::pair{&files.report, ending.report_error}}) {
         if (error != 0) {
-            say_error(outcome, file->shown, error);
+            fail_with_error(outcome, file->role, file->shown.text, error);
         }
     }
+    outcome.drinks1 = files.drinks1.shown;
+    outcome.drinks2 = files.drinks2.shown;
+    std::snprintf(outcome.drinks1_name.text, sizeof outcome.drinks1_name.text, "%s", files.drinks1.name());
     if (ending.tally.cut_record != 0) {
-        say(outcome, files.drinks1.shown, "record %" PRIu64 " ends inside its codes", ending.tally.cut_record);
+        warn(outcome, WarningKind::codes_cut_short, ending.tally.cut_record);
     }
     if (ending.tally.unpartnered_record != 0) {
-        say(outcome, files.drinks2.shown, "no line for record %" PRIu64, ending.tally.unpartnered_record);
+        warn(outcome, WarningKind::no_partner_line, ending.tally.unpartnered_record);
     }
     if (ending.records_left != 0) {
-        say(outcome, files.drinks2.shown, "ended before %s: %" PRIu64 " record%s not converted",
-            files.drinks1.name(), ending.records_left, plural(ending.records_left));
+        warn(outcome, WarningKind::records_left, 0, ending.records_left);
     }
+}
+
+const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
+
+/// Formats "drinkconv: FILE: " and the reason into `line`.
+[[gnu::format(printf, 3, 4)]] void format_line(Message& line, const char* file, const char* format, ...) {
+    const std::size_t size = sizeof line.text;
+    const int prefix = std::snprintf(line.text, size, "drinkconv: %s: ", file);
+    if (prefix < 0 || static_cast<std::size_t>(prefix) >= size) {
+        return;
+    }
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line.text + prefix, size - static_cast<std::size_t>(prefix), format, arguments);
+    va_end(arguments);
+}
+
+Message warning_line(const Outcome& outcome, const Warning& warning) {
+    Message line;
+    switch (warning.kind) {
+    case WarningKind::codes_cut_short:
+        format_line(line, outcome.drinks1.text, "record %" PRIu64 " ends inside its codes", warning.record);
+        break;
+    case WarningKind::no_partner_line:
+        format_line(line, outcome.drinks2.text, "no line for record %" PRIu64, warning.record);
+        break;
+    case WarningKind::records_left:
+        format_line(line, outcome.drinks2.text, "ended before %s: %" PRIu64 " record%s not converted",
+                    outcome.drinks1_name.text, warning.records_left, plural(warning.records_left));
+        break;
+    }
+    return line;
 }
 
 }  // namespace
@@ -274,7 +317,7 @@ Outcome run_program(const char* operand, const Choices& choices, int console_fd,
     char folder_path[textfile::path_capacity];
     Folder folder;
     if (const int error = choose_folder(operand, folder_path, folder, io); error != 0) {
-        say_error(outcome, operand != nullptr ? operand : ".", error, status_wrong_usage);
+        fail_with_error(outcome, RunFileRole::folder, operand != nullptr ? operand : ".", error, status_wrong_usage);
         return outcome;
     }
     const textfile::OpenFolder open_folder(folder, io);
@@ -284,6 +327,18 @@ Outcome run_program(const char* operand, const Choices& choices, int console_fd,
     }
     tell(outcome, files, convert_files(files, choices, console_fd, io));
     return outcome;
+}
+
+std::size_t message_count(const Outcome& outcome) { return outcome.failure_count + outcome.warning_count; }
+
+Message message(const Outcome& outcome, std::size_t index) {
+    if (index < outcome.failure_count) {
+        const Failure& failure = outcome.failures[index];
+        Message line;
+        format_line(line, failure.file.text, "%s", failure.reason);
+        return line;
+    }
+    return warning_line(outcome, outcome.warnings[index - outcome.failure_count]);
 }
 
 Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {

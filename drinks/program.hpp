@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace drinks {
 
@@ -31,23 +32,76 @@ inline constexpr int status_wrong_usage = 2;  ///< the command line asked for wh
 
 /// One line for standard error, without its line feed. The program's texts
 /// are fixed but for a path, a number and the system's reason, so a fixed
-/// size holds them all without allocating. Left unset until written.
+/// size holds them all without allocating.
 struct Message {
     char text[textfile::path_capacity + 512];
 };
 
-/// How a whole run ended: the exit status, and its messages in order: one
-/// line per failure, in the order of the files, then one per warning that
-/// the inputs do not line up. Warnings do not change the status.
+/// A file as messages name it: the folder as the user wrote it, then the
+/// name as the folder spells it.
+struct ShownName {
+    char text[textfile::path_capacity + sizeof textfile::FileName::text];
+};
+
+/// Which of the run's files something is about.
+enum class RunFileRole {
+    folder,   ///< the operand, which names no folder
+    drinks1,
+    drinks2,
+    output,   ///< drinks.out, or the export
+};
+
+/// A file the run could not use, and why.
+struct Failure {
+    RunFileRole role;
+    ShownName file;
+    /// The errno-style code of the failed call; 0 when the reason is the
+    /// program's own (two names match, the output is an input).
+    int error;
+    /// The system's words for `error`, or the program's: room for every
+    /// name that matches when more than one does.
+    char reason[textfile::NameMatches::capacity * sizeof textfile::FileName::text + 64];
+};
+
+/// Where the two inputs stop lining up. None changes the exit status.
+enum class WarningKind {
+    codes_cut_short,      ///< drinks1 ended inside the codes of `record`
+    no_partner_line,      ///< drinks2 had ended: `record` got no line of it
+    records_left,         ///< drinks2 ended first: `records_left` records of drinks1 not converted
+};
+
+struct Warning {
+    WarningKind kind;
+    std::uint64_t record;        ///< for codes_cut_short and no_partner_line
+    std::uint64_t records_left;  ///< for records_left
+};
+
+/// How a whole run ended, as values: the exit status, the records
+/// converted, the failures in the order of the files, then the warnings.
+/// Fixed in size: the program allocates nothing.
 struct Outcome {
-    /// The most a run can say: a failure in each of the three files, then
-    /// the three warnings. A run that stops before converting says one line.
-    static constexpr std::size_t capacity = 6;
+    /// A failure in each of the three files at most; a run that stops
+    /// before converting has one.
+    static constexpr std::size_t most_failures = 3;
+    static constexpr std::size_t most_warnings = 3;
 
     int exit_status = 0;
-    std::size_t message_count = 0;
-    std::array<Message, capacity> messages;  ///< the first `message_count` are set
+    std::uint64_t records_converted = 0;
+    std::size_t failure_count = 0;
+    std::array<Failure, most_failures> failures;  ///< the first `failure_count` are set
+    std::size_t warning_count = 0;
+    std::array<Warning, most_warnings> warnings;  ///< the first `warning_count` are set
+    ShownName drinks1;  ///< the inputs as the warnings name them
+    ShownName drinks2;
+    textfile::FileName drinks1_name;  ///< drinks1 as its folder spells it
 };
+
+/// How many lines `outcome` has for standard error: one per failure, then
+/// one per warning.
+std::size_t message_count(const Outcome& outcome);
+
+/// Line `index` of those, "drinkconv: FILE: REASON".
+Message message(const Outcome& outcome, std::size_t index);
 
 /// Converts drinks1.dat and drinks2.dat into drinks.out, or into the export
 /// `choices` asks for (drinks.csv, drinks.json), each found under its name

@@ -171,14 +171,15 @@ as_root apt-get update -qq >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; f
 apt_install "${readme_packages[@]}" || fail "apt-get install ${readme_packages[*]} failed in the root"
 say "the README's packages installed in $((SECONDS - started)) s"
 
-git clone -q --no-hardlinks "$repository" "$root/home/newcomer/drinkconv"
+clone=$root/home/newcomer/drinkconv
+git clone -q --no-hardlinks "$repository" "$clone"
 chroot "$root" chown -R newcomer:newcomer /home/newcomer/drinkconv
 
 started=$SECONDS
 say "quick start 1: ${quick_start_commands[0]}"
 as_newcomer "${quick_start_commands[0]}" >"$work/first.out" 2>"$work/first.err" ||
   { cat "$work/first.err" >&2; fail "the first quick-start command failed"; }
-cmp "$root/home/newcomer/drinkconv/build/sample/drinks.out" examples/expected.out ||
+cmp "$clone/build/sample/drinks.out" "$clone/examples/expected.out" ||
   fail "the sample's drinks.out differs from examples/expected.out"
 say "the sample's report is examples/expected.out ($((SECONDS - started)) s)"
 
@@ -196,11 +197,12 @@ say "$summary, none skipped ($((SECONDS - started)) s)"
 
 # --- The Debian package, in the same root -------------------------------------
 
-# Built as the README's Installing section builds it, from this checkout.
+# Built as the README's Installing section builds it, from the same clone.
 started=$SECONDS
 package_build=$work/package-build
-cmake -S . -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF >/dev/null
-bounded 900 cmake --build "$package_build" -j >/dev/null
+{ cmake -S "$clone" -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF &&
+  bounded 900 cmake --build "$package_build" -j; } >"$work/package-build.log" 2>&1 ||
+  { tail -n 30 "$work/package-build.log" >&2; fail "the release build failed"; }
 (cd "$package_build" && cpack -G DEB >cpack.log 2>&1) || { cat "$package_build/cpack.log" >&2; fail "cpack -G DEB failed"; }
 deb=$(ls "$package_build"/drinkconv_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -213,10 +215,10 @@ apt_install "/tmp/$(basename "$deb")" || fail "apt-get install ./$(basename "$de
 libraries=$(as_root ldd /usr/bin/drinkconv | awk '{ print $1 }' | grep -vE '^(linux-vdso\.so\.1|libc\.so\.6|/lib64/ld-linux-x86-64\.so\.2)$' || true)
 [[ -z $libraries ]] || fail "the installed program needs $libraries"
 mkdir "$root/tmp/sample"
-cp examples/drinks1.dat examples/drinks2.dat "$root/tmp/sample/"
+cp "$clone"/examples/drinks[12].dat "$root/tmp/sample/"
 chroot "$root" chown -R newcomer:newcomer /tmp/sample
 as_newcomer 'cd /tmp/sample && drinkconv' >/dev/null || fail "the installed drinkconv failed on the sample"
-cmp "$root/tmp/sample/drinks.out" examples/expected.out || fail "the installed drinkconv's report differs"
+cmp "$root/tmp/sample/drinks.out" "$clone/examples/expected.out" || fail "the installed drinkconv's report differs"
 manual=$(as_newcomer 'MANWIDTH=80 man -P cat drinkconv' 2>"$work/man.err") || fail "man drinkconv failed: $(cat "$work/man.err")"
 [[ ! -s $work/man.err ]] || fail "man drinkconv warned: $(cat "$work/man.err")"
 grep -q '^SYNOPSIS' <<<"$manual" || fail "man drinkconv rendered no SYNOPSIS"
@@ -226,9 +228,10 @@ say "$(basename "$deb") installs alone (Depends: $depends), converts the sample,
 
 started=$SECONDS
 windows_build=$work/windows-build
-cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF >/dev/null
-bounded 900 cmake --build "$windows_build" -j >/dev/null
+{ cmake -S "$clone" -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$clone/cmake/windows-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF &&
+  bounded 900 cmake --build "$windows_build" -j; } >"$work/windows-build.log" 2>&1 ||
+  { tail -n 30 "$work/windows-build.log" >&2; fail "the Windows build failed"; }
 (cd "$windows_build" && cpack -G ZIP >cpack.log 2>&1) || { cat "$windows_build/cpack.log" >&2; fail "cpack -G ZIP failed"; }
 zip=$(ls "$windows_build"/drinkconv-*-win64.zip)
 # A new prefix is made first, so that what Wine says while it makes one is
@@ -239,10 +242,10 @@ wine wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; f
 unzip -q "$zip" -d "$prefix/drive_c"
 data=$prefix/drive_c/data
 mkdir "$data"
-cp examples/drinks1.dat examples/drinks2.dat "$data/"
+cp "$clone"/examples/drinks[12].dat "$data/"
 (cd "$data" && wine "$prefix"/drive_c/drinkconv-*-win64/drinkconv.exe >"$work/wine.out" 2>"$work/wine.err") ||
   fail "drinkconv.exe failed in a fresh Wine prefix: $(cat "$work/wine.err")"
-cmp "$data/drinks.out" examples/expected.out || fail "drinkconv.exe's report differs from examples/expected.out"
+cmp "$data/drinks.out" "$clone/examples/expected.out" || fail "drinkconv.exe's report differs from examples/expected.out"
 [[ ! -s $work/wine.err ]] || fail "drinkconv.exe said: $(cat "$work/wine.err")"
 printf '\r\nDrink data converter%s' "........................" | cmp - "$work/wine.out" ||
   fail "drinkconv.exe's standard output differs from the Linux program's"

@@ -51,9 +51,7 @@ ProgramRun run_in_directory(const std::string& drinks1, const std::string& drink
         WorkingDirectory inside(directory.path());
         run.outcome = drinks::run_program(nullptr, console_fd >= 0 ? console_fd : console.fd(), io);
     }
-    for (std::size_t i = 0; i < run.outcome.message_count; ++i) {
-        run.messages.emplace_back(run.outcome.messages[i].text);
-    }
+    run.messages = testing_support::lines(run.outcome);
     run.report = directory.read("drinks.out");
     run.drinks1 = directory.read("drinks1.dat");
     run.drinks2 = directory.read("drinks2.dat");
@@ -73,6 +71,45 @@ TEST(Program, ReadFailureOnDrinks2EndsItAndIsReported) {
                                                          "drinkconv: drinks2.dat: ended before drinks1.dat: 2 records not converted"}));
     EXPECT_EQ(failed.report, cut.report);
     EXPECT_EQ(cut.outcome.exit_status, 0);
+}
+
+/// What the page reads instead of the lines: each failure's file and code,
+/// each warning's kind and numbers, and the records converted.
+TEST(Program, OutcomeSaysWhatHappenedAsValues) {
+    const ProgramRun whole = run_in_directory(example("drinks1.dat"), example("drinks2.dat"), textfile::system_io());
+    EXPECT_EQ(whole.outcome.records_converted, 24u);
+    EXPECT_EQ(whole.outcome.failure_count, 0u);
+    EXPECT_EQ(whole.outcome.warning_count, 0u);
+
+    ScriptedIo io(std::string("drinks2.dat"));
+    io.inject(1, Fault::refuse, EIO);
+    const drinks::Outcome failed = run_in_directory(repeated(record, 3), repeated(partner, 3), io).outcome;
+    EXPECT_EQ(failed.records_converted, 1u);
+    ASSERT_EQ(failed.failure_count, 1u);
+    EXPECT_EQ(failed.failures[0].role, drinks::RunFileRole::drinks2);
+    EXPECT_STREQ(failed.failures[0].file.text, "drinks2.dat");
+    EXPECT_EQ(failed.failures[0].error, EIO);
+    EXPECT_STREQ(failed.failures[0].reason, "Input/output error");
+    ASSERT_EQ(failed.warning_count, 2u);
+    EXPECT_EQ(failed.warnings[0].kind, drinks::WarningKind::no_partner_line);
+    EXPECT_EQ(failed.warnings[0].record, 1u);
+    EXPECT_EQ(failed.warnings[1].kind, drinks::WarningKind::records_left);
+    EXPECT_EQ(failed.warnings[1].records_left, 2u);
+
+    const ProgramRun cut = run_in_directory(record.substr(0, 20), partner, textfile::system_io());
+    ASSERT_EQ(cut.outcome.warning_count, 1u);
+    EXPECT_EQ(cut.outcome.warnings[0].kind, drinks::WarningKind::codes_cut_short);
+    EXPECT_EQ(cut.outcome.warnings[0].record, 1u);
+    EXPECT_EQ(cut.messages, std::vector<std::string>{"drinkconv: drinks1.dat: record 1 ends inside its codes"});
+
+    MemoryFile console;
+    const drinks::Outcome no_folder = drinks::run_program("no-such-folder", console.fd());
+    EXPECT_EQ(no_folder.exit_status, 2);
+    ASSERT_EQ(no_folder.failure_count, 1u);
+    EXPECT_EQ(no_folder.failures[0].role, drinks::RunFileRole::folder);
+    EXPECT_EQ(no_folder.failures[0].error, ENOENT);
+    EXPECT_EQ(testing_support::lines(no_folder),
+              std::vector<std::string>{"drinkconv: no-such-folder: No such file or directory"});
 }
 
 TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
@@ -127,8 +164,7 @@ TEST(Program, FailedCutOfAnOldReportIsReported) {
         outcome = drinks::run_program(nullptr, console.fd(), io);
     }
     EXPECT_EQ(outcome.exit_status, 1);
-    ASSERT_EQ(outcome.message_count, 1u);
-    EXPECT_STREQ(outcome.messages[0].text, "drinkconv: drinks.out: Input/output error");
+    EXPECT_EQ(testing_support::lines(outcome), std::vector<std::string>{"drinkconv: drinks.out: Input/output error"});
     EXPECT_EQ(directory.read("drinks.out"), old_report);
     EXPECT_EQ(console.contents(), "");
 }
@@ -174,12 +210,8 @@ TEST_P(NameLookUp, FailsSafely) {
         WorkingDirectory inside(directory.path());
         outcome = drinks::run_program(nullptr, console.fd(), io);
     }
-    std::vector<std::string> messages;
-    for (std::size_t i = 0; i < outcome.message_count; ++i) {
-        messages.emplace_back(outcome.messages[i].text);
-    }
     EXPECT_EQ(outcome.exit_status, c.exit_status);
-    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(testing_support::lines(outcome), c.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -76,6 +76,14 @@ std::string repeated(const std::string& text, int count) {
     return all;
 }
 
+std::vector<std::string> lines(const drinks::Outcome& outcome) {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {
+        all.emplace_back(drinks::message(outcome, i).text);
+    }
+    return all;
+}
+
 int rounds(int full) {
     const char* divisor = std::getenv("DRINKCONV_TEST_ROUNDS_DIVISOR");
     const int by = divisor != nullptr ? std::atoi(divisor) : 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drinks/conversion.hpp"
+#include "drinks/program.hpp"
 #include "textfile/system_io.hpp"
 
 #include <cerrno>
@@ -60,6 +61,9 @@ std::string read_all(int fd);
 
 /// `text` written `count` times over.
 std::string repeated(const std::string& text, int count);
+
+/// The lines a run's outcome has for standard error, in order.
+std::vector<std::string> lines(const drinks::Outcome& outcome);
 
 /// How many rounds a test of generated cases makes: `full`, or a share of
 /// it when DRINKCONV_TEST_ROUNDS_DIVISOR asks for fewer (under an

@@ -54,9 +54,9 @@ TEST(WindowsFiles, FileInUseByAnotherProgramIsSaidSoAndNothingIsTouched) {
             outcome = drinks::run_program(nullptr, console.fd());
         }
         EXPECT_EQ(outcome.exit_status, 1) << name;
-        ASSERT_EQ(outcome.message_count, 1u) << name;
-        EXPECT_EQ(std::string(outcome.messages[0].text),
-                  std::string("drinkconv: ") + name + ": File is in use by another program");
+        EXPECT_EQ(testing_support::lines(outcome),
+                  std::vector<std::string>{std::string("drinkconv: ") + name + ": File is in use by another program"})
+            << name;
         EXPECT_EQ(directory.read("drinks.out"), "the last good report") << name;
         EXPECT_EQ(console.contents(), "") << name;
     }

@@ -23,6 +23,13 @@ namespace {
 EM_JS(void, post_console, (const char* text, std::size_t length), { Module.drinkconv.console(text, length); });
 EM_JS(void, post_progress, (double bytes_read), { Module.drinkconv.progress(bytes_read); });
 EM_JS(void, post_message, (const char* text), { Module.drinkconv.message(UTF8ToString(text)); });
+EM_JS(void, post_failure, (const char* role, const char* file, int error, const char* reason), {
+    Module.drinkconv.failure(UTF8ToString(role), UTF8ToString(file), error, UTF8ToString(reason));
+});
+EM_JS(void, post_warning, (const char* kind, double record, double records_left), {
+    Module.drinkconv.warning(UTF8ToString(kind), record, records_left);
+});
+EM_JS(void, post_converted, (double records), { Module.drinkconv.converted(records); });
 
 /// The console is a descriptor no file can have, since standard output of
 /// the process is never used for the page.
@@ -79,8 +86,47 @@ int close(void* context, int fd) {
     return io.system->close(io.system->context, fd);
 }
 
-/// Runs the program in the current directory with `choices`; its messages
-/// go to the page one by one, and the exit status is the result.
+// The page reads what happened from these names, never from the wording
+// of a message.
+const char* role_name(drinks::RunFileRole role) {
+    switch (role) {
+    case drinks::RunFileRole::folder: return "folder";
+    case drinks::RunFileRole::drinks1: return "drinks1";
+    case drinks::RunFileRole::drinks2: return "drinks2";
+    case drinks::RunFileRole::output: return "output";
+    }
+    return "folder";
+}
+
+const char* kind_name(drinks::WarningKind kind) {
+    switch (kind) {
+    case drinks::WarningKind::codes_cut_short: return "codes-cut-short";
+    case drinks::WarningKind::no_partner_line: return "no-partner-line";
+    case drinks::WarningKind::records_left: return "records-left";
+    }
+    return "records-left";
+}
+
+/// Hands the page what happened: the records converted, each failure and
+/// warning as values, and the lines the command line would show.
+void post_outcome(const drinks::Outcome& outcome) {
+    post_converted(static_cast<double>(outcome.records_converted));
+    for (std::size_t i = 0; i < outcome.failure_count; ++i) {
+        const drinks::Failure& failure = outcome.failures[i];
+        post_failure(role_name(failure.role), failure.file.text, failure.error, failure.reason);
+    }
+    for (std::size_t i = 0; i < outcome.warning_count; ++i) {
+        const drinks::Warning& warning = outcome.warnings[i];
+        post_warning(kind_name(warning.kind), static_cast<double>(warning.record),
+                     static_cast<double>(warning.records_left));
+    }
+    for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {
+        post_message(drinks::message(outcome, i).text);
+    }
+}
+
+/// Runs the program in the current directory with `choices`; what happened
+/// goes to the page, and the exit status is the result.
 int run(const drinks::Choices& choices) {
     PageIo io{&textfile::system_io(), -1, 0};
     // The platform's own calls, but for the few the page watches or takes.
@@ -92,9 +138,7 @@ int run(const drinks::Choices& choices) {
     table.write = write;
     table.close = close;
     const drinks::Outcome outcome = drinks::run_program(nullptr, choices, console_fd, table);
-    for (std::size_t i = 0; i < outcome.message_count; ++i) {
-        post_message(outcome.messages[i].text);
-    }
+    post_outcome(outcome);
     return outcome.exit_status;
 }
 

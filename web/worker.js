@@ -2,7 +2,8 @@
 // The worker half of the page, put in front of the compiled program. It
 // takes the bytes of the chosen files from the page, writes them into the in-memory file
 // system under the names the program opens, runs the program and hands back
-// its console output, messages, exit status and the file it wrote
+// its console output, what happened (the records converted, each failure
+// and warning as values, the program's own lines), the exit status and the file it wrote
 // (drinks.out, drinks.csv or drinks.json), untouched. It also decodes the
 // bytes of the report the page shows with the program's own tables.
 
@@ -26,6 +27,15 @@ Module.drinkconv = {
   },
   message: function (text) {
     drinkconvState.run.messages.push(text);
+  },
+  failure: function (role, file, error, reason) {
+    drinkconvState.run.failures.push({role: role, file: file, error: error, reason: reason});
+  },
+  warning: function (kind, record, recordsLeft) {
+    drinkconvState.run.warnings.push({kind: kind, record: record, recordsLeft: recordsLeft});
+  },
+  converted: function (records) {
+    drinkconvState.run.converted = records;
   },
 };
 
@@ -101,7 +111,7 @@ function drinkconvRunProgram(output, codePage) {
 }
 
 function drinkconvRun(request) {
-  var run = {id: request.id, console: '', bytesRead: 0, messages: []};
+  var run = {id: request.id, console: '', bytesRead: 0, converted: 0, failures: [], warnings: [], messages: []};
   drinkconvState.run = run;
   drinkconvClear();
   drinkconvPlace('drinks1.dat', request.drinks1);
@@ -111,7 +121,10 @@ function drinkconvRun(request) {
   var file = status === 0 ? drinkconvOutput(request.output) : null;
   drinkconvClear();
   drinkconvState.run = null;
-  postMessage({id: run.id, type: 'done', status: status, messages: run.messages, file: file});
+  postMessage({
+    id: run.id, type: 'done', status: status, converted: run.converted,
+    failures: run.failures, warnings: run.warnings, messages: run.messages, file: file,
+  });
 }
 
 // The file the run wrote as a Blob, made straight from the file system's
