@@ -31,6 +31,7 @@ import pathlib
 import re
 import resource
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -156,8 +157,7 @@ def check_saved_report(driver, downloads, native_report):
     saved = downloads / "drinks.out"
     length = native_report.stat().st_size
     # Chromium saves under another name and renames the file once it is whole.
-    wait_for(driver, lambda: os.listdir(downloads) == ["drinks.out"] and saved.stat().st_size >= length,
-             f"drinks.out to be saved, {length} bytes")
+    wait_for(driver, lambda: os.listdir(downloads) == ["drinks.out"], "drinks.out to be saved")
     summary = driver.execute_script("return document.getElementById('status').textContent")
     told = re.search(r"\(([\d.,\u00a0\u202f ]+) bytes\)", summary)
     told_bytes = int(re.sub(r"\D", "", told.group(1))) if told else None
@@ -191,6 +191,9 @@ def main():
     parser.add_argument("--work", default=str(SOURCE / "build-bench"),
                         help="where the databases go, on disk (default build-bench)")
     arguments = parser.parse_args()
+    # A bound from outside (timeout, CI) ends the run through the cleanup
+    # below: the browser quits and the databases go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     for path, built_by in ((arguments.page, "cmake --preset web && cmake --build --preset web"),
                            (arguments.drinkconv, "bench/run.sh, or cmake --build build-bench"),
                            (arguments.make_database, "bench/run.sh, or cmake --build build-bench")):
@@ -199,7 +202,7 @@ def main():
     drinkconv = os.path.abspath(arguments.drinkconv)
 
     os.makedirs(arguments.work, exist_ok=True)
-    scratch = pathlib.Path(tempfile.mkdtemp(prefix="page-timing-", dir=arguments.work))
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="page-timing-", dir=arguments.work)).resolve()
     downloads = scratch / "downloads"
     downloads.mkdir()
     driver = None
@@ -236,18 +239,21 @@ def main():
             shutil.rmtree(database)
             shutil.rmtree(native)
     finally:
-        if driver:
-            driver.quit()
-        shutil.rmtree(scratch, ignore_errors=True)
+        try:
+            if driver:
+                driver.quit()
+        finally:
+            # A signal to the whole process group may have ended the driver first.
+            shutil.rmtree(scratch, ignore_errors=True)
 
     print()
-    print(f"| drinks1.dat | page, median (range), s | native, median, s | page / native |")
-    print(f"|---|---|---|---|")
+    print("| drinks1.dat | page, median (range), s | native, median, s | page / native |")
+    print("|---|---|---|---|")
     for size_mib, page_times, native_times in rows:
         page, native = statistics.median(page_times), statistics.median(native_times)
         print(f"| {size_mib:g} MiB | {seconds_text(page)} ({seconds_text(min(page_times))} to "
               f"{seconds_text(max(page_times))}) | {seconds_text(native)} | {page / native:.1f} |")
-    print(f"\n{arguments.rounds} rounds per size, page and native in turns.")
+    print(f"\n{arguments.rounds} round{'' if arguments.rounds == 1 else 's'} per size, page and native in turns.")
 
 
 if __name__ == "__main__":
