@@ -9,6 +9,9 @@
 #   bench/run.sh --smoke    the sample and two tiny databases, few runs:
 #                           checks that the benchmark works, measures
 #                           nothing worth quoting
+#   --page                  with either: also the page in headless Chromium
+#                           (bench/page_timing.py), on its default sizes or,
+#                           with --smoke, on one tiny database in one round
 #
 # $DRINKCONV names another build of the program to measure (e.g. an older
 # one, for a before-and-after). Databases go to $BENCH_DIR (default build-bench/data), which should be on
@@ -16,14 +19,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ ${1:-} == --smoke ]]; then
-  sizes=(65536 262144); rounds=1; runs=2; sample_pairs=20; pairs=(4 4)
+smoke=false page=false
+for argument in "$@"; do
+  case $argument in
+    --smoke) smoke=true ;;
+    --page) page=true ;;
+    *) echo "usage: bench/run.sh [--smoke] [--page]" >&2; exit 2 ;;
+  esac
+done
+if $smoke; then
+  sizes=(65536 262144); rounds=1; runs=2; sample_pairs=20; pairs=(4 4); page_options=(--sizes 0.0625 --rounds 1)
 else
-  sizes=(1048576 268435456); rounds=3; runs=3; sample_pairs=1000; pairs=(100 15)
+  sizes=(1048576 268435456); rounds=3; runs=3; sample_pairs=1000; pairs=(100 15); page_options=()
 fi
 
 # hyperfine, unix2dos, callgrind and GNU time come from Debian's packages.
 packages=(cmake make g++ hyperfine dos2unix valgrind time python3)
+if $page; then
+  packages+=(emscripten node-acorn chromium chromium-driver python3-selenium)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -109,3 +123,13 @@ for index in "${!sizes[@]}"; do
 done
 
 python3 bench/summarise.py "$results"
+
+if $page; then
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$(nproc)" >/dev/null
+  echo
+  echo "The page in headless Chromium:"
+  # Each wait inside has its own bound; this one is on the whole run.
+  timeout --kill-after=10 1800 /usr/bin/python3 bench/page_timing.py "${page_options[@]}" --work "$work" \
+    --drinkconv "$drinkconv" --make-database build-bench/bench/make_database
+fi
