@@ -113,16 +113,10 @@ struct RunFile {
 /// the folder as they wrote it, then the name as the folder spells it.
 void find(RunFile& file, const Folder& folder, const char* name, const SystemIo& io) {
     file.found = textfile::find_dos_name(folder, name, io);
-    const std::size_t folder_length = std::strlen(folder.path);
-    const bool separated = folder_length == 0 || textfile::is_path_separator(folder.path[folder_length - 1]);
-    char* end = file.shown.text;
-    std::memcpy(end, folder.path, folder_length);  // a folder path is shorter than path_capacity
-    end += folder_length;
-    if (!separated) {
-        *end++ = textfile::path_separator();
-    }
-    const char* shown_name = file.found.ambiguous() ? name : file.name();
-    std::memcpy(end, shown_name, std::strlen(shown_name) + 1);  // and a name than a FileName
+    // A folder path is shorter than path_capacity and a name than a
+    // FileName, so the shown name always fits.
+    textfile::join_path(folder.path, file.found.ambiguous() ? name : file.name(), file.shown.text,
+                        sizeof file.shown.text);
 }
 
 bool open_input(RunFile& input, const Folder& folder, const char* name, const SystemIo& io) {

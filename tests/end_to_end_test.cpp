@@ -229,7 +229,8 @@ TEST_F(FolderOperand, GivesWhatARunInsideTheFolderGives) {
     ASSERT_EQ(inside.exit_status, 0);
     for (const std::string folder : {"old disk", "caf\xC3\xA9 cr\xC3\xA8me"}) {
         make_database(folder);
-        for (const std::string& operand : {folder, folder + "/", folder + "/DRINKS1.DAT", folder + "/Drinks.Out"}) {
+        for (const std::string& operand :
+             {folder, folder + "/", folder + "/DRINKS1.DAT", folder + "/drinks2.dat", folder + "/Drinks.Out"}) {
             SCOPED_TRACE(operand);
             fs::remove(path((folder + "/drinks.out").c_str()));
             const Finished run = run_drinkconv(directory.path(), with_arguments({operand}));
@@ -298,6 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"help_given_a_value", {"--help=all"}, "", "drinkconv: unknown option '--help=all'\n" + try_help, 2},
         UsageCase{"option_after_the_end_of_options", {"--", "--help"}, "",
                   "drinkconv: --help: No such file or directory\n", 2},
+        // On Windows "/?" asks for help, but not after the end of options.
+        UsageCase{"windows_help_after_the_end_of_options", {"--", "/?"}, "",
+                  "drinkconv: /?: No such file or directory\n", 2},
         UsageCase{"missing_folder", {"nowhere"}, "", "drinkconv: nowhere: No such file or directory\n", 2},
         UsageCase{"empty_folder_name", {""}, "", "drinkconv: : No such file or directory\n", 2},
         UsageCase{"not_a_folder", {"notes.txt"}, "", "drinkconv: notes.txt: Not a directory\n", 2},

@@ -26,6 +26,12 @@ using testing_support::ScriptedIo;
 using testing_support::TemporaryDirectory;
 using testing_support::WorkingDirectory;
 
+#if defined(_WIN32)
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
+
 const std::string record = "Margarita 21 13  3451234 Tequila, lime\r\n";
 const std::string partner = "Shake well.\r\n";
 
@@ -112,6 +118,34 @@ TEST(Program, OutcomeSaysWhatHappenedAsValues) {
               std::vector<std::string>{"drinkconv: no-such-folder: No such file or directory"});
 }
 
+/// The folder's path is held in a buffer of path_capacity bytes, its NUL
+/// included: an operand that fills it is refused before any call, one
+/// byte less is a folder like any other.
+TEST(Program, OperandAsLongAsThePathBufferIsTooLong) {
+    TemporaryDirectory directory;
+    directory.write("drinks1.dat", record);
+    directory.write("drinks2.dat", partner);
+    std::string longest = ".";  // the current folder, spelt out at length
+    while (longest.size() + 2 <= textfile::path_capacity - 1) {
+        longest += "/.";
+    }
+    ASSERT_EQ(longest.size(), textfile::path_capacity - 1);
+    const std::string too_long = longest + ".";  // "..", one byte more
+    MemoryFile console;
+    WorkingDirectory inside(directory.path());
+    const drinks::Outcome refused = drinks::run_program(too_long.c_str(), console.fd());
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(testing_support::lines(refused), std::vector<std::string>{"drinkconv: " + too_long + ": File name too long"});
+    EXPECT_EQ(console.contents(), "");
+    if (on_windows) {
+        GTEST_SKIP() << "Windows opens no path of that length without its long-path prefix";
+    }
+    const drinks::Outcome converted = drinks::run_program(longest.c_str(), console.fd());
+    EXPECT_EQ(converted.exit_status, 0);
+    EXPECT_EQ(testing_support::lines(converted), std::vector<std::string>{});
+    EXPECT_EQ(converted.records_converted, 1u);
+}
+
 TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
     const std::string drinks1 = repeated(record, 40);
     ScriptedIo io(std::string("drinks1.dat"));
@@ -184,11 +218,7 @@ void PrintTo(const LookUp& c, std::ostream* os) { *os << c.name; }
 
 /// Windows' own open is blind to case, so the name as asked opens whatever
 /// case the folder has it in.
-#if defined(_WIN32)
-constexpr bool opens_blind_to_case = true;
-#else
-constexpr bool opens_blind_to_case = false;
-#endif
+constexpr bool opens_blind_to_case = on_windows;
 
 class NameLookUp : public ::testing::TestWithParam<LookUp> {};
 

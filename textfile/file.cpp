@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -10,12 +11,9 @@ namespace textfile {
 
 namespace {
 
-/// errno after a failed call, never 0, so that a failure always reads as one.
-int last_error() { return errno != 0 ? errno : EIO; }
-
 Opened opened(int fd, const SystemIo& io) {
     if (fd < 0) {
-        return {File(), last_error()};
+        return {File(), failed_call_error()};
     }
     return {File(fd, io), 0};
 }
@@ -27,6 +25,14 @@ void copy_name(FileName& to, const char* name) {
 }
 
 }  // namespace
+
+bool join_path(const char* folder, const char* name, char* path, std::size_t size) {
+    const std::size_t folder_length = std::strlen(folder);
+    const bool separated = folder_length == 0 || is_path_separator(folder[folder_length - 1]);
+    const char separator[2] = {separated ? '\0' : path_separator(), '\0'};
+    const int length = std::snprintf(path, size, "%s%s%s", folder, separator, name);
+    return length >= 0 && static_cast<std::size_t>(length) < size;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -44,7 +50,7 @@ int File::close() {
         return 0;
     }
     errno = 0;
-    return io_->close(io_->context, std::exchange(fd_, -1)) == 0 ? 0 : last_error();
+    return io_->close(io_->context, std::exchange(fd_, -1)) == 0 ? 0 : failed_call_error();
 }
 
 std::optional<FileIdentity> File::identity() const {
@@ -57,7 +63,7 @@ std::optional<FileIdentity> File::identity() const {
 
 int File::cut_to_empty() const {
     errno = 0;
-    return io_->cut_to_empty(io_->context, fd_) == 0 ? 0 : last_error();
+    return io_->cut_to_empty(io_->context, fd_) == 0 ? 0 : failed_call_error();
 }
 
 int File::release() { return std::exchange(fd_, -1); }
@@ -93,7 +99,7 @@ Opened open_for_writing(const Folder& folder, const char* name, const SystemIo& 
 
 int open_folder(const char* path, Folder& folder, const SystemIo& io) {
     errno = 0;
-    return io.open_folder(io.context, path, &folder) == 0 ? 0 : last_error();
+    return io.open_folder(io.context, path, &folder) == 0 ? 0 : failed_call_error();
 }
 
 }  // namespace textfile

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -160,6 +161,16 @@ bool is_path_separator(char c);
 
 /// What goes between a folder and a name to make a path on this platform.
 char path_separator();
+
+/// Writes the path of `name` in the folder `folder` (as written, "" for the
+/// current one) to `path`, which holds `size` bytes: a separator goes
+/// between them only when the folder does not end in one. False, with the
+/// path cut short, when it does not fit.
+bool join_path(const char* folder, const char* name, char* path, std::size_t size);
+
+/// The error code of the call that has just failed: errno, and never 0, so
+/// that a failure always reads as one.
+inline int failed_call_error() { return errno != 0 ? errno : EIO; }
 
 /// The platform's own way of asking a program for help besides `--help`
 /// ("/?" on Windows), or nullptr.

@@ -40,7 +40,7 @@ bool TextReader::refill() {
             return false;
         }
         if (errno != EINTR) {
-            error_ = errno != 0 ? errno : EIO;
+            error_ = failed_call_error();
             return false;
         }
     }

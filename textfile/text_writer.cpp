@@ -78,7 +78,7 @@ void TextWriter::transfer(std::size_t size) {
             // loop spin for ever; it is as good as a refusal.
             error_ = EIO;
         } else if (errno != EINTR) {
-            error_ = errno != 0 ? errno : EIO;
+            error_ = failed_call_error();
         }
     }
 }

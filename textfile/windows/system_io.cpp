@@ -70,10 +70,7 @@ int failed() {
 /// The path of `name` in `folder`, in `path`; false, with errno set, when
 /// it is too long.
 bool join(const Folder& folder, const char* name, char (&path)[path_capacity]) {
-    const std::size_t folder_length = std::strlen(folder.path);
-    const bool separated = folder_length == 0 || is_path_separator(folder.path[folder_length - 1]);
-    const int length = std::snprintf(path, sizeof path, "%s%s%s", folder.path, separated ? "" : "\\", name);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
+    if (!join_path(folder.path, name, path, sizeof path)) {
         errno = ENAMETOOLONG;
         return false;
     }
