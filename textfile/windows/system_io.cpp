@@ -289,9 +289,10 @@ char path_separator() { return '\\'; }
 const char* native_help_option() { return "/?"; }
 
 void prepare_process() {
-    // The program's own transfers never pass through the C runtime, but its
-    // messages on standard error do: no translation there either, so every
-    // byte is as on POSIX. Standard output likewise, for anything else.
+    // Every byte the program writes, messages included, goes to WriteFile
+    // through the system table and never meets the C runtime's line-end
+    // translation. The runtime's own streams are made binary all the same,
+    // so that nothing it might write itself differs from POSIX either.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     _set_invalid_parameter_handler(ignore_invalid_parameter);
