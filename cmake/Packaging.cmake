@@ -303,7 +303,6 @@ else()
   # its top (CPackProjectConfig.cmake), as drinkconv-VERSION-linux-CPU.tar.gz.
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(CPACK_ARCHIVE_THREADS 1)
 
   # cpack -G RPM. The Requires come from rpmbuild's look at the program: the
   # C library alone. Only the folders the package brings are its own.
