@@ -20,3 +20,9 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ENV{SOURCE_DATE_EPOCH} ${epoch})
   endif()
 endif()
+
+# The archives hold the installed tree from its top (bin/, share/), to be
+# run where it is unpacked or unpacked into /usr/local or ~/.local.
+if(CPACK_GENERATOR MATCHES "^(TGZ|TXZ|TBZ2|ZIP)$" AND NOT CPACK_SYSTEM_NAME STREQUAL "win64")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "")
+endif()

@@ -138,6 +138,51 @@ function(drinkconv_debian_changelog markdown_file out_text out_version out_epoch
   set(${out_epoch} "${newest_epoch}" PARENT_SCOPE)
 endfunction()
 
+# --- The RPM changelog, from CHANGELOG.md --------------------------------------
+
+# The released sections of CHANGELOG.md as an RPM %changelog, newest first:
+# one entry per release, its items as "- " lines with their wrapped lines
+# indented, the subheadings left out (an RPM changelog has none). rpmbuild
+# wants each entry's weekday to be its date's, and the newest one's version
+# and release to be the package's.
+function(drinkconv_rpm_changelog markdown_file release out_text)
+  file(STRINGS ${markdown_file} lines)
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  set(result "")
+  set(in_release FALSE)
+  foreach(line IN LISTS lines)
+    string(REPLACE "`" "" line "${line}")
+    if(line MATCHES "^## ([0-9][^ ]*) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+      set(version ${CMAKE_MATCH_1})
+      set(year ${CMAKE_MATCH_2})
+      math(EXPR month "${CMAKE_MATCH_3}")
+      math(EXPR day "${CMAKE_MATCH_4}")
+      drinkconv_days_since_epoch(${year} ${month} ${day} days)
+      math(EXPR weekday "(${days} + 4) % 7")
+      list(GET weekdays ${weekday} weekday_name)
+      math(EXPR month_index "${month} - 1")
+      list(GET months ${month_index} month_name)
+      if(NOT result STREQUAL "")
+        string(APPEND result "\n")
+      endif()
+      string(APPEND result
+        "* ${weekday_name} ${month_name} ${day} ${year} ${DRINKCONV_CONTACT} - ${version}-${release}\n")
+      set(in_release TRUE)
+    elseif(line MATCHES "^## ")
+      set(in_release FALSE)
+    elseif(NOT in_release OR line STREQUAL "" OR line MATCHES "^### ")
+      # Only the items of a release go in.
+    elseif(line MATCHES "^- (.*)$")
+      string(APPEND result "- ${CMAKE_MATCH_1}\n")
+    else()
+      string(STRIP "${line}" line)
+      string(APPEND result "  ${line}\n")
+    endif()
+  endforeach()
+  set(${out_text} "${result}" PARENT_SCOPE)
+endfunction()
+
 # --- The copyright file, from LICENSE ------------------------------------------
 
 # Debian's machine-readable copyright format: the notice and the licence text
@@ -216,9 +261,18 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/drinkconv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # Where bash-completion looks for a command's completion when it is first
+  # completed; the file is named after the command.
+  install(FILES completion/drinkconv.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME drinkconv)
+
+  set(DRINKCONV_RPM_RELEASE 1)
+  drinkconv_rpm_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${DRINKCONV_RPM_RELEASE} rpm_changelog)
+  file(CONFIGURE OUTPUT rpm/changelog CONTENT "${rpm_changelog}")
 endif()
 
-# --- cpack -G DEB, and cpack -G ZIP for Windows ------------------------------------------------------------------
+# --- cpack -G DEB, RPM and TGZ, and cpack -G ZIP for Windows ------------------------
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The drinkconv project")
@@ -245,7 +299,26 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 else()
+  # The packages install under /usr; the archives hold the same tree from
+  # its top (CPackProjectConfig.cmake), as drinkconv-VERSION-linux-CPU.tar.gz.
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+
+  # cpack -G RPM. The Requires come from rpmbuild's look at the program: the
+  # C library alone. Only the folders the package brings are its own.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_RELEASE ${DRINKCONV_RPM_RELEASE})
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+  set(CPACK_RPM_PACKAGE_URL "https://drinkconv.invalid/")
+  set(CPACK_RPM_PACKAGE_SUMMARY "Convert a coded drinks database into a readable report")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1 /usr/share/bash-completion /usr/share/bash-completion/completions)
+  # No /usr/lib/.build-id links: the Debian package has none, and they
+  # would be the only files of the package outside its own folders.
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none\n%define packager ${DRINKCONV_CONTACT}")
 endif()
 
 # Read by cpack: CPackProjectConfig.cmake sets SOURCE_DATE_EPOCH, which dates

@@ -198,7 +198,7 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
 }
 
 void hold_own_window(const StandardStreams& streams, const textfile::SystemIo& io) {
-    if (!io.console_is_its_own(io.context)) {
+    if (!io.console_is_its_own(io.context) || !io.started_by_file_manager(io.context)) {
         return;
     }
     show(io, streams.output, "\r\nPress Enter to close this window.");

@@ -18,9 +18,10 @@ struct StandardStreams {
 int run_command(int count, char** arguments, const StandardStreams& streams,
                 const textfile::SystemIo& io = textfile::system_io());
 
-/// When the console window was made for this process alone, asks for Enter
-/// and waits for it, so that what the run showed can be read before the
-/// window goes. Otherwise does nothing.
+/// When the console window was made for this process alone and the process
+/// was started from the file manager, asks for Enter and waits for it, so
+/// that what the run showed can be read before the window goes. Otherwise
+/// (a prompt, a script, a scheduler, a terminal) does nothing.
 void hold_own_window(const StandardStreams& streams, const textfile::SystemIo& io = textfile::system_io());
 
 }  // namespace drinks

@@ -3,7 +3,8 @@
 # Checks both installed forms of drinkconv: `cmake --install` into a
 # temporary DESTDIR, and the Debian package from `cpack -G DEB`, unpacked.
 # Each must convert the bundled sample database byte for byte and hold the
-# compressed manual page, the copyright file and the changelog. Also lints
+# compressed manual page, the copyright file, the changelog and the bash
+# completion where bash-completion looks for it. Also lints
 # and renders the manual page. tests/package_check.sh holds the package to
 # Debian's standards.
 # Given the page from the web preset (tests/install_check.sh
@@ -51,7 +52,8 @@ carries_page() {
 echo "-- cmake --install into a DESTDIR"
 DESTDIR=$stage/destdir cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/drinkconv usr/share/man/man1/drinkconv.1.gz usr/share/doc/drinkconv/README.md \
-  usr/share/doc/drinkconv/copyright usr/share/doc/drinkconv/changelog.gz; do
+  usr/share/doc/drinkconv/copyright usr/share/doc/drinkconv/changelog.gz \
+  usr/share/bash-completion/completions/drinkconv; do
   [ -f "$stage/destdir/$file" ] || fail "cmake --install did not install /$file"
 done
 [ ! -e "$stage/destdir/usr/share/man/man1/drinkconv.1" ] || fail "the manual page is installed uncompressed too"
@@ -75,7 +77,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/drinkconv ./usr/share/man/man1/drinkconv.1.gz ./usr/share/doc/drinkconv/README.md \
   ./usr/share/doc/drinkconv/copyright ./usr/share/doc/drinkconv/changelog.gz \
   ./usr/share/doc/drinkconv/examples/drinks1.dat ./usr/share/doc/drinkconv/examples/drinks2.dat \
-  ./usr/share/doc/drinkconv/examples/expected.out; do
+  ./usr/share/doc/drinkconv/examples/expected.out ./usr/share/bash-completion/completions/drinkconv; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
 dpkg-deb -x "$deb" "$stage/deb"

@@ -155,6 +155,7 @@ ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), f
     };
     table_.cut_to_empty = [](void* context, int fd) { return self(context).cut(fd); };
     table_.console_is_its_own = [](void* context) { return self(context).own_console_; };
+    table_.started_by_file_manager = [](void* context) { return self(context).from_file_manager_; };
     table_.read = [](void* context, int fd, void* buffer, std::size_t count) {
         return self(context).transfer(fd, count, [&](std::size_t n) {
             return textfile::system_io().read(nullptr, fd, buffer, n);

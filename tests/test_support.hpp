@@ -101,7 +101,8 @@ enum class Fault {
 /// The platform's own system calls, except for the transfers on one file,
 /// which can be made to fail at a chosen call, and its cut and close, which
 /// can be refused; the look-up of names can fail or lose what it found, and
-/// the console can be one made for the program alone. Counts every transfer
+/// the console can be one made for the program alone, and the program one
+/// the file manager started. Counts every transfer
 /// on that file. The file is named by its
 /// descriptor, or by its name when the code under test opens it itself.
 /// Hand it to the code under test wherever a `textfile::SystemIo` goes.
@@ -129,6 +130,8 @@ public:
     void remove_what_is_found() { vanish_after_listing_ = true; }
     /// Whether the console window is the program's alone.
     void own_console(bool own) { own_console_ = own; }
+    /// Whether the process was started by the desktop's file manager.
+    void from_file_manager(bool from) { from_file_manager_ = from; }
 
     std::size_t transfers() const { return transfers_; }
     std::size_t bytes_moved() const { return bytes_; }
@@ -157,6 +160,7 @@ private:
     int listing_error_ = 0;
     bool vanish_after_listing_ = false;
     bool own_console_ = false;
+    bool from_file_manager_ = false;
     bool refusing_ = false;
     bool interrupted_last_ = false;
     std::size_t transfers_ = 0;

@@ -135,6 +135,11 @@ struct SystemIo {
     /// when it ends, as when a program is started from a file manager: then
     /// nobody could read what it showed unless it waits to be dismissed.
     bool (*console_is_its_own)(void* context);
+    /// Whether the process was started by the desktop's file manager
+    /// (Explorer, on Windows), which is still running: a double click, not
+    /// a script, a scheduler or a terminal, which may have a console made
+    /// for the process too but nobody before it to read it.
+    bool (*started_by_file_manager)(void* context);
 
     ssize_t (*read)(void* context, int fd, void* buffer, std::size_t count);
     ssize_t (*write)(void* context, int fd, const void* buffer, std::size_t count);

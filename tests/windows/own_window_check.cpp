@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Windows only, run under a display: starts drinkconv.exe as Explorer would,
-// in a console window of its own, and as a prompt or a script would, and
-// checks that it waits for Enter in the first case alone, keeping its exit
-// status. Usage: own_window_check DRINKCONV.EXE FOLDER. Every wait is bounded.
+// Windows only, run under a display: starts drinkconv.exe in a console
+// window of its own, and as a prompt or a script would, and checks that it
+// waits for Enter in the first case alone, keeping its exit status, and only
+// when this launcher is Explorer: run as a copy named explorer.exe, it is
+// the parent Explorer would be; under any other name it is a scheduler or a
+// script's "start", and the program must not wait.
+// Usage: own_window_check DRINKCONV.EXE FOLDER. Every wait is bounded.
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -101,8 +105,21 @@ void check(bool good, const char* what) {
     failures += good ? 0 : 1;
 }
 
-/// Started from Explorer: a console of its own, which waits for Enter.
-void own_window(const char* program, const char* folder, long expected_status) {
+/// Whether this launcher's file is named explorer.exe, in any case.
+bool launcher_is_explorer() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string name(path, length);
+    name = name.substr(name.find_last_of("\\/") + 1);
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name == "explorer.exe";
+}
+
+/// A console of its own: started from Explorer, it waits for Enter; started
+/// by anything else, it does not.
+void own_window(const char* program, const char* folder, long expected_status, bool from_explorer) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     const Started started = start(program, folder, CREATE_NEW_CONSOLE, startup, FALSE);
@@ -112,12 +129,17 @@ void own_window(const char* program, const char* folder, long expected_status) {
     }
     FreeConsole();
     const bool waits = prompt_shows(started.process, 20);
-    check(waits, "it asks for Enter and waits");
+    if (from_explorer) {
+        check(waits, "from Explorer, it asks for Enter and waits");
+    } else {
+        check(!waits, "from another program, it does not wait");
+    }
     if (waits) {
         press_enter();
     }
     FreeConsole();
-    check(ended(started.process.hProcess, 10) == expected_status, "Enter ends it, with the run's exit status");
+    check(ended(started.process.hProcess, 10) == expected_status,
+          waits ? "Enter ends it, with the run's exit status" : "it ends by itself, with the run's exit status");
 }
 
 /// Started from a prompt: the console is shared, and it never waits.
@@ -161,7 +183,9 @@ int main(int count, char** arguments) {
     const std::string drinks2 = folder + "\\drinks2.dat";
     const bool converts = GetFileAttributesA(drinks2.c_str()) != INVALID_FILE_ATTRIBUTES;
     const long status = converts ? 0 : 1;
-    own_window(arguments[1], arguments[2], status);
+    const bool from_explorer = launcher_is_explorer();
+    std::printf("launched by %s\n", from_explorer ? "explorer.exe" : "another program");
+    own_window(arguments[1], arguments[2], status, from_explorer);
     shared_window(arguments[1], arguments[2], status);
     redirected(arguments[1], arguments[2], status);
     std::printf("%d failed\n", failures);

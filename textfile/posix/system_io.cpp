@@ -99,6 +99,8 @@ bool is_console(void*, int fd) {
 // A POSIX terminal belongs to whoever opened it, and stays when the program ends.
 bool console_is_its_own(void*) { return false; }
 
+bool started_by_file_manager(void*) { return false; }
+
 ssize_t read(void*, int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 
 ssize_t write(void*, int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
@@ -119,6 +121,7 @@ constexpr SystemIo posix_io{
     .identify = identify,
     .is_console = is_console,
     .console_is_its_own = console_is_its_own,
+    .started_by_file_manager = started_by_file_manager,
     .read = read,
     .write = write,
     .close = close,

@@ -7,6 +7,8 @@
 #include "textfile/system_io.hpp"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -211,6 +213,61 @@ bool console_is_its_own(void*) {
     return GetConsoleProcessList(processes, 2) == 1;
 }
 
+/// The id of the process that started process `id`, from the system's list
+/// of processes; 0 when `id` is not in it.
+DWORD parent_of(HANDLE snapshot, DWORD id, char (&parent_name)[MAX_PATH]) {
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID == id) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    parent_name[0] = '\0';
+    entry.dwSize = sizeof entry;
+    for (BOOL more = parent != 0 && Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID == parent) {
+            std::memcpy(parent_name, entry.szExeFile, sizeof parent_name);
+            parent_name[sizeof parent_name - 1] = '\0';
+            return parent;
+        }
+    }
+    return 0;
+}
+
+/// Whether process `parent` is running and is older than this process: an
+/// id is used again once its process has ended, and a process started
+/// after this one cannot have started it.
+bool started_before_this_process(DWORD parent) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
+    if (process == nullptr) {
+        return false;
+    }
+    FILETIME parent_start{}, own_start{}, unused{};
+    DWORD status = 0;
+    const bool known = GetProcessTimes(process, &parent_start, &unused, &unused, &unused) &&
+                       GetProcessTimes(GetCurrentProcess(), &own_start, &unused, &unused, &unused) &&
+                       GetExitCodeProcess(process, &status);
+    CloseHandle(process);
+    return known && status == STILL_ACTIVE && CompareFileTime(&parent_start, &own_start) <= 0;
+}
+
+/// A double click in Explorer starts the program as a child of Explorer's
+/// own process. Task Scheduler, "start" in a script and Wine started from a
+/// terminal give a console of the program's own too, from another parent.
+bool started_by_file_manager(void*) {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    char parent_name[MAX_PATH];
+    const DWORD parent = parent_of(snapshot, GetCurrentProcessId(), parent_name);
+    CloseHandle(snapshot);
+    return parent != 0 && lstrcmpiA(parent_name, "explorer.exe") == 0 && started_before_this_process(parent);
+}
+
 /// Each transfer is at most one buffer, far below what a DWORD holds.
 DWORD transfer_size(std::size_t count) { return count > 0x7FFF'FFFF ? 0x7FFF'FFFF : static_cast<DWORD>(count); }
 
@@ -248,6 +305,7 @@ constexpr SystemIo windows_io{
     .identify = identify,
     .is_console = is_console,
     .console_is_its_own = console_is_its_own,
+    .started_by_file_manager = started_by_file_manager,
     .read = read,
     .write = write,
     .close = close,
