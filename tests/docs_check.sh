@@ -24,7 +24,7 @@ import sys
 
 help_text = sys.argv[1]
 DOCUMENTS = ["README.md", "doc/design.md", "bench/README.md"]
-CODE_SUFFIXES = {".cpp", ".hpp", ".h", ".js", ".py", ".sh", ".cmake", ".html", ".css", ".in", ".json"}
+CODE_SUFFIXES = {".cpp", ".hpp", ".h", ".js", ".py", ".sh", ".bash", ".cmake", ".html", ".css", ".in", ".json", ".rc"}
 problems = []
 
 
@@ -82,7 +82,7 @@ def code_without_comments():
         if file.suffix in (".cpp", ".hpp", ".h", ".js", ".css", ".html"):
             text = re.sub(r"/\*.*?\*/|<!--.*?-->", " ", text, flags=re.S)
             text = re.sub(r"(?<![:\"'\\])//.*", " ", text)
-        if file.suffix in (".py", ".sh", ".cmake", ".txt", "") or file.name == "CMakeLists.txt":
+        if file.suffix in (".py", ".sh", ".bash", ".cmake", ".txt", "") or file.name == "CMakeLists.txt":
             text = re.sub(r"(?m)^\s*#.*$", " ", text)
         words.update(re.findall(r"[A-Za-z_]\w*", text))
     return words
