@@ -9,16 +9,25 @@
 # console from Explorer only. Then `wine drinkconv.exe` from a terminal (a
 # pseudo-terminal as standard input and output, nothing typed): it must end
 # by itself. Each run keeps its exit status and writes the same report.
-# Needs xvfb-run, python3 and a built windows preset whose test run has
-# ended (its Wine server is stopped, so this one starts with the display).
+# Needs xvfb-run, python3 and a built windows preset; the windows suite runs
+# it as a test of its own (WindowsWindow.*).
+#
+#   tests/windows_window_check.sh [BUILD]     BUILD: default build-windows
+#
+# It uses a Wine prefix of its own beside the suite's, so that its Wine
+# server starts with the virtual display while the suite's may still run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$PWD/build-windows
-export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all
+build=$(realpath "${1:-build-windows}")
+export WINEPREFIX=$build/wine-prefix-window WINEDEBUG=-all
 loader=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver
 work=$(mktemp -d)
 trap '"$server" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  timeout 300 "$loader" wineboot -i >/dev/null 2>&1
+  timeout 60 "$server" -w
+fi
 
 # Wine's drive Z: is the Unix root.
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
