@@ -65,6 +65,13 @@ constexpr std::string_view csv_columns[] = {"record", "name",     "codes", "drin
                                              "serve_at", "seasons", "text",  "notes"};
 constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 
+/// What a scan of CSV text stops at besides the bytes that are not printable
+/// ASCII: a quote and the delimiter, unless that is a tab, which the scan
+/// stops at anyway, as at every control character.
+constexpr textfile::AsciiStops csv_stops(unsigned char delimiter) {
+    return {quote, delimiter > ' ' ? delimiter : quote};
+}
+
 /// What joins several labels in one CSV field.
 constexpr std::string_view label_separator = "; ";
 
@@ -112,7 +119,7 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
       code_page_(choices.code_page),
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       delimiter_(delimiter_character(choices.delimiter)),
-      stops_(format_ == Format::json ? textfile::AsciiStops{quote, '\\'} : textfile::AsciiStops{quote, delimiter_}) {
+      stops_(format_ == Format::json ? textfile::AsciiStops{quote, '\\'} : csv_stops(delimiter_)) {
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
         const std::string_view text = field_text(format_, code_page_, static_cast<unsigned char>(byte), space);
