@@ -30,6 +30,9 @@ constexpr const char* usage_text =
     "      --code-page=PAGE   what the database's text is decoded from for csv\n"
     "                         and json: 437 (the default, as DOS wrote it), 850,\n"
     "                         1252 or latin1; the report keeps the bytes as they are\n"
+    "      --delimiter=SEP    what separates the fields of csv: comma (the default),\n"
+    "                         semicolon (for a spreadsheet whose decimal separator\n"
+    "                         is a comma) or tab\n"
     "  -h, --help             show this help and exit (on Windows also /?)\n"
     "      --version          show the version and exit\n"
     "  --                     take what follows as the folder, even if it starts with -\n"
@@ -120,17 +123,19 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
     }
     // The long options answer with values no short option has, so a
     // mistake in one is told as the long option it is.
-    enum : int { help_option = 256, version_option, format_option, code_page_option };
+    enum : int { help_option = 256, version_option, format_option, code_page_option, delimiter_option };
     static const option options[] = {
         {"help", no_argument, nullptr, help_option},
         {"version", no_argument, nullptr, version_option},
         {"format", required_argument, nullptr, format_option},
         {"code-page", required_argument, nullptr, code_page_option},
+        {"delimiter", required_argument, nullptr, delimiter_option},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // its own words are not the program's
     optind = 0;  // from the start, however often it is called
     Command command;
+    bool delimiter_given = false;
     // The leading ':' has a missing value told apart from an unknown option.
     for (int got; (got = getopt_long(count, arguments, ":h", options, nullptr)) != -1;) {
         switch (got) {
@@ -152,10 +157,18 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
             }
             return refuse(io, streams.error, "drinkconv: unknown code page '%s': give 437, 850, 1252 or latin1",
                           optarg);
+        case delimiter_option:
+            if (const std::optional<Delimiter> delimiter = delimiter_named(optarg)) {
+                command.choices.delimiter = *delimiter;
+                delimiter_given = true;
+                break;
+            }
+            return refuse(io, streams.error, "drinkconv: unknown delimiter '%s': give comma, semicolon or tab",
+                          optarg);
         case ':':
             // MinGW's getopt_long also answers ':' for a value given to an
             // option that takes none (--help=all), where glibc's answers '?'.
-            if (optopt == format_option || optopt == code_page_option) {
+            if (optopt == format_option || optopt == code_page_option || optopt == delimiter_option) {
                 return refuse(io, streams.error, "drinkconv: option '%s' needs a value", arguments[optind - 1]);
             }
             [[fallthrough]];
@@ -165,6 +178,10 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
             }
             return refuse(io, streams.error, "drinkconv: unknown option '-%c'", optopt);
         }
+    }
+    // Told once all the options are read, as --format may come after it.
+    if (delimiter_given && command.choices.format != Format::csv) {
+        return refuse(io, streams.error, "drinkconv: option '--delimiter' goes with --format=csv alone");
     }
     if (count - optind > 1) {
         complain(io, streams.error, "drinkconv: extra operand '%s': give one folder at most", arguments[optind + 1]);

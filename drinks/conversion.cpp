@@ -5,6 +5,8 @@
 #include "drinks/export.hpp"
 #include "textfile/plain_copy.hpp"
 
+#include <cstring>
+
 namespace drinks {
 
 namespace {
@@ -96,6 +98,15 @@ Tally convert(const Streams& streams, const Choices& choices) {
     }
     ExportSink exported(streams.output, choices);
     return run(streams.drinks1, streams.drinks2, streams.console, exported);
+}
+
+std::optional<Delimiter> delimiter_named(const char* name) {
+    for (const DelimiterName& named : delimiter_names) {
+        if (std::strcmp(name, named.name) == 0) {
+            return named.delimiter;
+        }
+    }
+    return std::nullopt;
 }
 
 std::uint64_t count_records(textfile::TextReader& drinks1) {

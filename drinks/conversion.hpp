@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace drinks {
 
@@ -32,12 +33,44 @@ enum class Format {
 /// as it comes, see doc/design.md.
 inline constexpr std::size_t field_capacity = 64 * 1024;
 
+/// What separates the fields of a CSV row. A spreadsheet in a locale whose
+/// decimal separator is a comma splits at semicolons.
+enum class Delimiter { comma, semicolon, tab };
+
+/// Each delimiter by the name the command line and the page give it.
+struct DelimiterName {
+    Delimiter delimiter;
+    const char* name;
+    unsigned char character;
+};
+
+inline constexpr DelimiterName delimiter_names[] = {
+    {Delimiter::comma, "comma", ','},
+    {Delimiter::semicolon, "semicolon", ';'},
+    {Delimiter::tab, "tab", '\t'},
+};
+
+/// The character that `delimiter` writes between fields.
+constexpr unsigned char delimiter_character(Delimiter delimiter) {
+    for (const DelimiterName& named : delimiter_names) {
+        if (named.delimiter == delimiter) {
+            return named.character;
+        }
+    }
+    return ',';
+}
+
+/// The delimiter `name` stands for (as delimiter_names has it), or nothing.
+std::optional<Delimiter> delimiter_named(const char* name);
+
 /// How a run writes what it converts.
 struct Choices {
     Format format = Format::report;
     /// What the exports decode the database's bytes from; the report keeps
     /// the bytes as they are.
     CodePage code_page = CodePage::cp437;
+    /// Between the fields of CSV; no other format has one.
+    Delimiter delimiter = Delimiter::comma;
     /// Tests give a smaller one, at most field_capacity, to reach its limit
     /// with short inputs.
     std::size_t field_capacity = drinks::field_capacity;

@@ -16,6 +16,12 @@ constexpr unsigned char quote = '"';
 
 constexpr bool is_blank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
+/// A spreadsheet takes a cell that starts with one of these for a formula
+/// (and some run what a formula names), so CSV puts an apostrophe, the
+/// spreadsheets' own mark of text, before it. A field's leading tabs are
+/// already cut, and no CR reaches one.
+constexpr bool starts_formula(unsigned char byte) { return byte == '=' || byte == '+' || byte == '-' || byte == '@'; }
+
 /// How a control character is written inside a JSON string.
 std::string_view json_escape(unsigned char control, char (&space)[7]) {
     switch (control) {
@@ -55,8 +61,19 @@ std::string_view field_text(Format format, CodePage code_page, unsigned char byt
     return {utf8.bytes, utf8.length};
 }
 
-constexpr std::string_view csv_header = "record,name,codes,drink_type,temperature,serve_at,seasons,text,notes";
+constexpr std::string_view csv_columns[] = {"record", "name",     "codes", "drink_type", "temperature",
+                                             "serve_at", "seasons", "text",  "notes"};
 constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+
+/// What a scan of CSV text stops at besides the bytes that are not printable
+/// ASCII: a quote and the delimiter, unless that is a tab, which the scan
+/// stops at anyway, as at every control character.
+constexpr textfile::AsciiStops csv_stops(unsigned char delimiter) {
+    return {quote, delimiter > ' ' ? delimiter : quote};
+}
+
+/// What joins several labels in one CSV field.
+constexpr std::string_view label_separator = "; ";
 
 
 }  // namespace
@@ -101,7 +118,8 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
       format_(choices.format),
       code_page_(choices.code_page),
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
-      stops_(format_ == Format::json ? textfile::AsciiStops{quote, '\\'} : textfile::AsciiStops{quote, ','}) {
+      delimiter_(delimiter_character(choices.delimiter)),
+      stops_(format_ == Format::json ? textfile::AsciiStops{quote, '\\'} : csv_stops(delimiter_)) {
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
         const std::string_view text = field_text(format_, code_page_, static_cast<unsigned char>(byte), space);
@@ -135,7 +153,7 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
             add(json ? "\"" : "");
             labels_[table].first[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
             length = 0;
-            add(json ? ",\"" : "; ");
+            add(json ? ",\"" : label_separator);
             add(name);
             add(json ? "\"" : "");
             labels_[table].later[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
@@ -152,7 +170,12 @@ void ExportSink::start() {
         unsigned char* room = output_.reserve(sizeof byte_order_mark);
         std::memcpy(room, byte_order_mark, sizeof byte_order_mark);
         output_.commit(sizeof byte_order_mark);
-        write_ascii(csv_header);
+        for (const std::string_view column : csv_columns) {
+            if (column != csv_columns[0]) {
+                write_delimiter();
+            }
+            write_ascii(column);
+        }
     } else {
         write_ascii("{\"format\": \"drinkconv-1\", \"code_page\": \"");
         write_ascii(code_page_name(code_page_));
@@ -182,9 +205,11 @@ void ExportSink::finish() {
     const std::size_t length = static_cast<std::size_t>(end - begin);
     if (format_ == Format::csv) {
         if (length != 0) {
-            write_ascii(",");
+            write_delimiter();
             write_value(begin, length);
-            write_ascii(",,,,,,,");
+            for (std::size_t column = 2; column < std::size(csv_columns); ++column) {
+                write_delimiter();
+            }
             output_.put('\n');
         }
         return;
@@ -222,37 +247,47 @@ void ExportSink::write_coded_run(const CodedRun& run) {
     }
     const std::size_t length = static_cast<std::size_t>(run.length());
     const bool quoted = json || needs_quotes(codes, length);
-    json ? room.add(",\"codes\":\"") : quoted ? room.add(",\"") : room.add(",");
+    json ? room.add(",\"codes\":\"") : room.add(delimiter());
+    if (quoted && !json) {
+        room.add("\"");
+    }
     room.end() = decode(codes, length, room.end());
     if (quoted) {
         room.add("\"");
     }
     // Each key a literal of its own, so that its copy has a known size.
-    json ? room.add(",\"drink_type\":[") : room.add(",");
+    json ? room.add(",\"drink_type\":[") : room.add(delimiter());
     add_labels(room, 0, run, 1, 2);
-    json ? room.add(",\"temperature\":[") : room.add(",");
+    json ? room.add(",\"temperature\":[") : room.add(delimiter());
     add_labels(room, 1, run, 4, 5);
-    json ? room.add(",\"serve_at\":[") : room.add(",");
+    json ? room.add(",\"serve_at\":[") : room.add(delimiter());
     add_labels(room, 2, run, 8, 10);
-    json ? room.add(",\"seasons\":[") : room.add(",");
+    json ? room.add(",\"seasons\":[") : room.add(delimiter());
     add_labels(room, 3, run, 11, 14);
     room.commit();
     start_field(Field::text);
 }
 
 /// The labels of positions `first` to `last`, in code order: the rest of a
-/// JSON array, or in CSV joined by "; ".
+/// JSON array, or in CSV joined by "; ", and quoted when that holds the
+/// delimiter.
 void ExportSink::add_labels(Room& room, std::size_t table, const CodedRun& run, int first, int last) const {
-    bool none = true;
+    unsigned char* const begin = room.end();
+    int count = 0;
     for (int position = first; position <= last; ++position) {
         // A position past the end of the run holds NUL, which has no label.
         const unsigned char code = run.length() >= position ? run[position] : '\0';
-        const textfile::ShortText& label = none ? labels_[table].first[code] : labels_[table].later[code];
+        const textfile::ShortText& label = count == 0 ? labels_[table].first[code] : labels_[table].later[code];
         room.add(label);
-        none = none && label.length == 0;
+        count += label.length != 0 ? 1 : 0;
     }
     if (format_ == Format::json) {
         room.add("]");
+    } else if (count > 1 && delimiter_ == label_separator[0]) {
+        std::memmove(begin + 1, begin, static_cast<std::size_t>(room.end() - begin));
+        *begin = quote;
+        ++room.end();
+        room.add("\"");
     }
 }
 
@@ -343,6 +378,10 @@ void ExportSink::spill() {
     if (!spilled_) {
         open_field();
         write_ascii("\"");
+        // The leading blanks are never held, so the field starts here.
+        if (format_ == Format::csv && held_length_ != 0 && starts_formula(held_[0])) {
+            write_ascii("'");
+        }
         spilled_ = true;
     }
     const unsigned char* begin = held_.data();
@@ -378,7 +417,7 @@ void ExportSink::write_field() {
 void ExportSink::open_field() {
     const bool json = format_ == Format::json;
     if (field_ != Field::name) {
-        !json ? write_ascii(",") : field_ == Field::text ? write_ascii(",\"text\":") : write_ascii(",\"notes\":");
+        !json ? write_delimiter() : field_ == Field::text ? write_ascii(",\"text\":") : write_ascii(",\"notes\":");
         return;
     }
     if (json && records_ != 0) {
@@ -390,16 +429,19 @@ void ExportSink::open_field() {
         room.add("{\"record\":");
     }
     room.add_number(records_ + 1);
-    json ? room.add(",\"name\":") : room.add(",");
+    json ? room.add(",\"name\":") : room.add(delimiter());
     room.commit();
 }
 
 /// A whole value: always a string in JSON; in CSV quoted only when it holds
-/// a comma, a quote or a line feed.
+/// the delimiter, a quote or a line feed, or when it would start a formula
+/// and so takes an apostrophe first.
 void ExportSink::write_value(const unsigned char* bytes, std::size_t count) {
-    const bool quoted = format_ == Format::json || needs_quotes(bytes, count);
+    const bool json = format_ == Format::json;
+    const bool formula = !json && count != 0 && starts_formula(bytes[0]);
+    const bool quoted = json || formula || needs_quotes(bytes, count);
     if (quoted) {
-        write_ascii("\"");
+        write_ascii(formula ? "\"'" : "\"");
     }
     write_decoded(bytes, count);
     if (quoted) {
@@ -407,13 +449,13 @@ void ExportSink::write_value(const unsigned char* bytes, std::size_t count) {
     }
 }
 
-/// The scan stops at a comma and a quote, and at every line feed among the
-/// rest that it stops at, bytes that are not printable ASCII. Reads up to
-/// scan_overhang bytes past the field.
+/// The scan stops at the delimiter and a quote, and at every line feed and
+/// tab among the rest that it stops at, bytes that are not printable ASCII.
+/// Reads up to scan_overhang bytes past the field.
 bool ExportSink::needs_quotes(const unsigned char* bytes, std::size_t count) const {
     const unsigned char* const end = bytes + count;
-    for (const unsigned char* at = bytes; (at = textfile::find_not_ascii(at, end, {quote, ','})) != end; ++at) {
-        if (*at == ',' || *at == quote || *at == '\n') {
+    for (const unsigned char* at = bytes; (at = textfile::find_not_ascii(at, end, stops_)) != end; ++at) {
+        if (*at == delimiter_ || *at == quote || *at == '\n') {
             return true;
         }
     }
@@ -463,6 +505,12 @@ void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
         room.end() = to;
         room.commit();
     }
+}
+
+void ExportSink::write_delimiter() {
+    unsigned char* room = output_.reserve(1);
+    *room = delimiter_;
+    output_.commit(1);
 }
 
 /// Text of the file's own, which is ASCII with no line end.

@@ -68,6 +68,9 @@ private:
     void write_value(const unsigned char* bytes, std::size_t count);
     void write_decoded(const unsigned char* bytes, std::size_t count);
     void write_ascii(std::string_view text);
+    void write_delimiter();
+    /// The delimiter as text, for a room.
+    std::string_view delimiter() const { return {reinterpret_cast<const char*>(&delimiter_), 1}; }
     bool needs_quotes(const unsigned char* bytes, std::size_t count) const;
     void start_field(Field field);
 
@@ -75,6 +78,7 @@ private:
     Format format_;
     CodePage code_page_;
     std::size_t capacity_;
+    unsigned char delimiter_;  ///< between CSV's fields
     /// The printable ASCII bytes that the format changes.
     textfile::AsciiStops stops_;
     std::array<Piece, 256> pieces_;

@@ -82,10 +82,11 @@ completes "$PROGRAM" 'drinkconv --format = j' json
 completes "$PROGRAM" 'drinkconv --format ' csv json report
 completes "$PROGRAM" 'drinkconv --code-page = ' 1252 437 850 latin1
 completes "$PROGRAM" 'drinkconv --format = csv --code-page = 8' 850
+completes "$PROGRAM" 'drinkconv --format = csv --delimiter = ' comma semicolon tab
 completes "$PROGRAM" 'drinkconv --help = ' 
 
 echo "-- the options, after -"
-completes "$PROGRAM" 'drinkconv -' --format= --code-page= --help --version --
+completes "$PROGRAM" 'drinkconv -' --format= --code-page= --delimiter= --help --version --
 completes "$PROGRAM" 'drinkconv --c' --code-page=
 completes "$PROGRAM" 'drinkconv --format = csv --v' --version
 

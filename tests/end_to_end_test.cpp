@@ -316,6 +316,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "drinkconv: option '--format' needs a value\n" + try_help, 2},
         UsageCase{"code_page_without_a_value", {"--format=csv", "--code-page"}, "",
                   "drinkconv: option '--code-page' needs a value\n" + try_help, 2},
+        UsageCase{"unknown_delimiter", {"--format=csv", "--delimiter=pipe"}, "",
+                  "drinkconv: unknown delimiter 'pipe': give comma, semicolon or tab\n" + try_help, 2},
+        UsageCase{"delimiter_without_a_value", {"--format=csv", "--delimiter"}, "",
+                  "drinkconv: option '--delimiter' needs a value\n" + try_help, 2},
+        // Only CSV has fields to separate; the format may come after it.
+        UsageCase{"delimiter_for_the_report", {"--delimiter=semicolon"}, "",
+                  "drinkconv: option '--delimiter' goes with --format=csv alone\n" + try_help, 2},
+        UsageCase{"delimiter_for_json", {"--delimiter=tab", "--format=json"}, "",
+                  "drinkconv: option '--delimiter' goes with --format=csv alone\n" + try_help, 2},
+        UsageCase{"delimiter_for_csv_given_last", {"--format=json", "--delimiter=tab", "--format=report"}, "",
+                  "drinkconv: option '--delimiter' goes with --format=csv alone\n" + try_help, 2},
         UsageCase{"version_given_a_value", {"--version=1"}, "",
                   "drinkconv: unknown option '--version=1'\n" + try_help, 2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -674,9 +685,20 @@ const std::string margarita_json =
     "\"notes\":\"Shake well.\"}\r\n"
     "], \"trailing_text\": null}\r\n";
 
+/// The same with a delimiter: the labels hold "; ", so a semicolon has
+/// them quoted; a tab has nothing to quote but the comma no longer does.
+const std::string margarita_csv_semicolon =
+    "\xEF\xBB\xBFrecord;name;codes;drink_type;temperature;serve_at;seasons;text;notes\r\n"
+    "1;Margarita;21 13  3451234;\"Cocktail; Blender\";\"Cold; Hot\";\"Cocktails; Aperitif; Dinner\";"
+    "\"Spring; Summer; Fall; Winter\";Tequila, lime;Shake well.\r\n";
+const std::string margarita_csv_tab =
+    "\xEF\xBB\xBFrecord\tname\tcodes\tdrink_type\ttemperature\tserve_at\tseasons\ttext\tnotes\r\n"
+    "1\tMargarita\t21 13  3451234\tCocktail; Blender\tCold; Hot\tCocktails; Aperitif; Dinner\t"
+    "Spring; Summer; Fall; Winter\tTequila, lime\tShake well.\r\n";
+
 struct ExportCase {
     const char* name;
-    const char* format;
+    std::vector<std::string> arguments;
     const char* file;    // the name the output must have
     const char* old;     // an old output already there, or nullptr
     std::string bytes;   // what it must hold
@@ -695,7 +717,7 @@ TEST_P(Exports, WriteTheirOwnFileAndNothingElse) {
     if (c.old != nullptr) {
         directory.write(c.old, "an old export");
     }
-    const Finished run = run_drinkconv(directory.path(), with_arguments({std::string("--format=") + c.format}));
+    const Finished run = run_drinkconv(directory.path(), with_arguments(c.arguments));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.standard_error, "");
     EXPECT_EQ(run.standard_output, banner + ".");
@@ -706,10 +728,17 @@ TEST_P(Exports, WriteTheirOwnFileAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Exports,
-    ::testing::Values(ExportCase{"csv", "csv", "drinks.csv", nullptr, margarita_csv},
-                      ExportCase{"json", "json", "drinks.json", nullptr, margarita_json},
-                      ExportCase{"old_csv_in_upper_case", "csv", "DRINKS.CSV", "DRINKS.CSV", margarita_csv},
-                      ExportCase{"old_json_in_mixed_case", "json", "Drinks.Json", "Drinks.Json", margarita_json}),
+    ::testing::Values(ExportCase{"csv", {"--format=csv"}, "drinks.csv", nullptr, margarita_csv},
+                      ExportCase{"json", {"--format=json"}, "drinks.json", nullptr, margarita_json},
+                      ExportCase{"old_csv_in_upper_case", {"--format=csv"}, "DRINKS.CSV", "DRINKS.CSV", margarita_csv},
+                      ExportCase{"old_json_in_mixed_case", {"--format=json"}, "Drinks.Json", "Drinks.Json",
+                                 margarita_json},
+                      ExportCase{"csv_by_commas", {"--delimiter=comma", "--format=csv"}, "drinks.csv", nullptr,
+                                 margarita_csv},
+                      ExportCase{"csv_by_semicolons", {"--format=csv", "--delimiter=semicolon"}, "drinks.csv", nullptr,
+                                 margarita_csv_semicolon},
+                      ExportCase{"csv_by_tabs", {"--format=csv", "--delimiter", "tab"}, "drinks.csv", nullptr,
+                                 margarita_csv_tab}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(EndToEnd, ExportToAFullDeviceIsReportedAfterTheRunEnds) {

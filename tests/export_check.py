@@ -5,7 +5,9 @@ csv and json modules, validates every JSON against doc/drinks.schema.json,
 and compares the fields: with a table of record shapes written out by hand,
 and with the oracle's records (tests/oracle.cpp, by way of export_cases) on
 generated databases. The text is decoded with Python's codecs, not the
-program's tables.
+program's tables. The CSV is read with each delimiter, and a text field
+that a spreadsheet would take for a formula must have an apostrophe before
+it there, and only there.
 
   export_check.py PROGRAM EXPORT_CASES SCHEMA [ROUNDS]
 """
@@ -28,6 +30,10 @@ rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 300
 validator = jsonschema.Draft202012Validator(json.loads(pathlib.Path(schema_path).read_text()))
 FIELDS = ["record", "name", "codes", "drink_type", "temperature", "serve_at", "seasons", "text", "notes"]
 LABELS = ["drink_type", "temperature", "serve_at", "seasons"]
+TEXT_FIELDS = ["name", "text", "notes"]
+DELIMITERS = {"comma": ",", "semicolon": ";", "tab": "\t"}
+# What a spreadsheet takes for the start of a formula.
+FORMULA_STARTS = "=+-@"
 
 
 def decode(data, code_page):
@@ -38,19 +44,20 @@ def decode(data, code_page):
     return data.decode({"437": "cp437", "850": "cp850", "latin1": "latin-1"}[code_page])
 
 
-def export(folder, drinks1, drinks2, file_format, code_page):
+def export(folder, drinks1, drinks2, file_format, code_page, delimiter=None):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "drinks1.dat").write_bytes(drinks1)
     (folder / "drinks2.dat").write_bytes(drinks2)
-    run = subprocess.run([program, f"--format={file_format}", f"--code-page={code_page}"], cwd=folder,
+    options = [f"--delimiter={delimiter}"] if delimiter else []
+    run = subprocess.run([program, f"--format={file_format}", f"--code-page={code_page}", *options], cwd=folder,
                          capture_output=True, timeout=20)
     assert run.returncode == 0, (run.returncode, run.stderr)
     return (folder / f"drinks.{file_format}").read_bytes()
 
 
-def records_of_csv(data):
+def records_of_csv(data, delimiter):
     assert data.startswith(b"\xef\xbb\xbf"), "a byte-order mark first"
-    rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline="")))
+    rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline=""), delimiter=DELIMITERS[delimiter]))
     # Every row ends in CR LF, and no other CR is written: a line feed
     # inside a field stands alone.
     assert data.count(b"\r") == data.count(b"\r\n") == len(rows), "CR LF ends each row, and nothing else has a CR"
@@ -78,22 +85,34 @@ def records_of_json(data, code_page):
     return document["records"], document["trailing_text"]
 
 
+def as_csv_text(text):
+    """A text field as CSV holds it: what would start a formula follows an apostrophe."""
+    return "'" + text if text and text[0] in FORMULA_STARTS else text
+
+
 def as_csv(record):
     """What a record of the JSON shape is in CSV, where all is text."""
     row = dict(record)
     for key in LABELS:
         row[key] = "; ".join(record[key])
     row["notes"] = record["notes"] or ""
+    for key in TEXT_FIELDS:
+        row[key] = as_csv_text(row[key])
     return row
 
 
-def check(name, folder, drinks1, drinks2, records, trailing, code_page="437"):
+def check(name, folder, drinks1, drinks2, records, trailing, code_page="437", delimiters=tuple(DELIMITERS)):
     json_records, json_trailing = records_of_json(export(folder, drinks1, drinks2, "json", code_page), code_page)
     assert json_records == records, f"{name}: JSON\n{json_records}\n{records}"
     assert json_trailing == trailing, f"{name}: JSON trailing text {json_trailing!r}"
-    csv_records, csv_trailing = records_of_csv(export(folder, drinks1, drinks2, "csv", code_page))
-    assert csv_records == [as_csv(record) for record in records], f"{name}: CSV\n{csv_records}"
-    assert csv_trailing == trailing, f"{name}: CSV trailing text {csv_trailing!r}"
+    for delimiter in delimiters:
+        data = export(folder, drinks1, drinks2, "csv", code_page, delimiter)
+        assert data == export(folder, drinks1, drinks2, "csv", code_page) or delimiter != "comma", \
+            f"{name}: comma is the default delimiter"
+        csv_records, csv_trailing = records_of_csv(data, delimiter)
+        assert csv_records == [as_csv(record) for record in records], f"{name}, {delimiter}: CSV\n{csv_records}"
+        assert csv_trailing == (trailing and as_csv_text(trailing)), \
+            f"{name}, {delimiter}: CSV trailing text {csv_trailing!r}"
 
 
 def record(number, name, codes, drink_type, temperature, serve_at, seasons, text, notes):
@@ -136,7 +155,29 @@ SHAPES = [
      [record(1, "Sour", '8,"    \n', ["Sour"], [], [], [], "", "Stir.")], None, "437"),
     ("empty_database", b"", b"", [], None, "437"),
     every_byte("437"), every_byte("850"), every_byte("1252"), every_byte("latin1"),
+    ("labels_and_text_holding_each_delimiter", b"Gin;Tonic\t21 13  3451234 a,b;c\td\n", b"x\ty;z,w\n",
+     [record(1, "Gin;Tonic", *list(SAMPLE.values())[2:7], "a,b;c\td", "x\ty;z,w")], None, "437"),
 ]
+
+
+def injection(start):
+    """Each text field starting with `start`, some after blanks that are
+    cut; the first character of the text decides, not one inside it."""
+    name = f"{start}NOW()"
+    text = f"{start}cmd|' /C calc'!A0"
+    notes = f'{start}HYPERLINK("http://127.0.0.1/","x")'
+    trailing = f"{start}TODAY()"
+    return (f"injection_{FORMULA_STARTS.index(start)}", f" \t{name} 21 13  3451234 \t{text}\nx{start}y 21 13  3451234\n".encode()
+            + f"\n\t{trailing}\t\n".encode(), f"\t{notes}\n{start}\n".encode(),
+            [record(1, name, *list(SAMPLE.values())[2:7], text, notes),
+             record(2, f"x{start}y", *list(SAMPLE.values())[2:7], "", start)], trailing, "437")
+
+
+# Every character a spreadsheet takes for the start of a formula, in each
+# text field: the name, the text, the notes and the text after the last
+# record. LibreOffice reads the same databases in tests/spreadsheet_check.sh.
+INJECTIONS = [injection(start) for start in FORMULA_STARTS]
+SHAPES += INJECTIONS
 
 
 def from_oracle(text):
@@ -157,8 +198,9 @@ def main():
                               [from_oracle(label) for label in value] if isinstance(value, list) else value)
                         for key, value in oracle_record.items()} for oracle_record in expected["records"]]
             trailing = expected["trailing_text"] and from_oracle(expected["trailing_text"])
+            delimiter = list(DELIMITERS)[int(case.name) % len(DELIMITERS)]
             check(f"generated case {case.name}", case, (case / "drinks1.dat").read_bytes(),
-                  (case / "drinks2.dat").read_bytes(), records, trailing)
+                  (case / "drinks2.dat").read_bytes(), records, trailing, delimiters=(delimiter,))
     print(f"{len(SHAPES)} shapes and {rounds} generated databases: CSV and JSON agree")
 
 

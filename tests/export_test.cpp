@@ -21,6 +21,8 @@ struct LongFieldCase {
     drinks::Format format;
     LongField field;
     std::size_t capacity;
+    /// Put before the long field, after blanks that the field loses.
+    const char* start = "";
 };
 
 void PrintTo(const LongFieldCase& c, std::ostream* os) { *os << c.name; }
@@ -54,7 +56,7 @@ class LongFieldTest : public ::testing::TestWithParam<LongFieldCase> {};
 // field decoded, in its place.
 TEST_P(LongFieldTest, IsWrittenWholeAndInItsPlace) {
     const LongFieldCase& c = GetParam();
-    const std::string text = repeated(piece, pieces);
+    const std::string text = " \t" + std::string(c.start) + repeated(piece, pieces);
     ASSERT_GT(text.size(), c.capacity);
     // The other fields, with the blanks held after them, fit the smallest
     // capacity, so that they are written whole in both runs.
@@ -74,7 +76,10 @@ TEST_P(LongFieldTest, IsWrittenWholeAndInItsPlace) {
                             json ? "\"notes\":" : "iced,"};
     const char* after[] = {json ? ",\"codes\"" : ",21 13", json ? ",\"notes\"" : ",salt", json ? "}" : "\r\n"};
     const auto field = static_cast<std::size_t>(c.field);
-    EXPECT_NE(spilled.find(before[field] + written(c.format) + after[field]), std::string::npos) << spilled;
+    // CSV puts an apostrophe before a formula's start, inside the quotes.
+    std::string field_text = written(c.format);
+    field_text.insert(1, std::string(c.format == drinks::Format::csv && *c.start != '\0' ? "'" : "") + c.start);
+    EXPECT_NE(spilled.find(before[field] + field_text + after[field]), std::string::npos) << spilled;
 }
 
 constexpr drinks::Format csv = drinks::Format::csv;
@@ -91,6 +96,13 @@ const LongFieldCase long_field_cases[] = {
     {"json_text", json, LongField::text, 7},
     {"json_notes", json, LongField::notes, 7},
     {"json_text_nearly_held", json, LongField::text, 200},
+    // The sink must tell a formula from the first bytes it held, when it
+    // starts to write the field.
+    {"csv_name_starting_a_formula_held_six_bytes", csv, LongField::name, 6, "="},
+    {"csv_text_starting_a_formula", csv, LongField::text, 7, "+"},
+    {"csv_notes_starting_a_formula", csv, LongField::notes, 7, "@"},
+    {"csv_notes_starting_a_formula_nearly_held", csv, LongField::notes, 200, "-"},
+    {"json_text_starting_a_formula", json, LongField::text, 7, "="},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fields, LongFieldTest, ::testing::ValuesIn(long_field_cases),

@@ -15,6 +15,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -45,9 +46,10 @@ struct ProgramRun {
 };
 
 /// Converts the inputs in a fresh directory, with `io` for every transfer,
-/// showing progress on `console_fd` or else on a memory file.
+/// showing progress on `console_fd` or else on a memory file; `report` is
+/// then the file that `choices` writes.
 ProgramRun run_in_directory(const std::string& drinks1, const std::string& drinks2, const textfile::SystemIo& io,
-                     int console_fd = -1) {
+                            int console_fd = -1, const drinks::Choices& choices = {}) {
     TemporaryDirectory directory;
     directory.write("drinks1.dat", drinks1);
     directory.write("drinks2.dat", drinks2);
@@ -55,10 +57,10 @@ ProgramRun run_in_directory(const std::string& drinks1, const std::string& drink
     ProgramRun run;
     {
         WorkingDirectory inside(directory.path());
-        run.outcome = drinks::run_program(nullptr, console_fd >= 0 ? console_fd : console.fd(), io);
+        run.outcome = drinks::run_program(nullptr, choices, console_fd >= 0 ? console_fd : console.fd(), io);
     }
     run.messages = testing_support::lines(run.outcome);
-    run.report = directory.read("drinks.out");
+    run.report = directory.read(drinks::output_name(choices.format));
     run.drinks1 = directory.read("drinks1.dat");
     run.drinks2 = directory.read("drinks2.dat");
     run.console = console.contents();
@@ -291,18 +293,44 @@ struct Database {
 
 void PrintTo(const Database& database, std::ostream* os) { *os << database.name; }
 
-class FaultInjection : public ::testing::TestWithParam<Database> {};
+/// What the run writes: the report or an export, whose sink writes by
+/// another path (a semicolon has CSV quote other fields than a comma).
+struct Output {
+    const char* name;
+    drinks::Choices choices;
+};
+
+void PrintTo(const Output& output, std::ostream* os) { *os << output.name; }
+
+class FaultInjection : public ::testing::TestWithParam<std::tuple<Database, Output>> {};
 
 /// For each file, each kind of fault, and each transfer the good run makes on
 /// that file: the fault strikes there, and the run must say so once, keep
-/// every byte it could, and leave the inputs alone.
+/// every byte it could, and leave the inputs alone. A failed close of the
+/// output is the last news of a lost write.
 TEST_P(FaultInjection, EveryTransferCanFail) {
-    const Database& database = GetParam();
-    const ProgramRun good = run_in_directory(database.drinks1, database.drinks2, textfile::system_io());
+    const Database& database = std::get<0>(GetParam());
+    const drinks::Choices& choices = std::get<1>(GetParam()).choices;
+    const char* const output = drinks::output_name(choices.format);
+    const auto run_with = [&](const std::string& drinks1, const std::string& drinks2, const textfile::SystemIo& io) {
+        return run_in_directory(drinks1, drinks2, io, -1, choices);
+    };
+    const ProgramRun good = run_with(database.drinks1, database.drinks2, textfile::system_io());
     ASSERT_EQ(good.outcome.exit_status, 0);
-    for (const char* file : {drinks::drinks1_name, drinks::drinks2_name, drinks::report_name}) {
+    ASSERT_FALSE(good.report.empty());
+    {
+        ScriptedIo io{std::string(output)};
+        io.refuse_close(EIO);
+        const ProgramRun failed = run_with(database.drinks1, database.drinks2, io);
+        EXPECT_EQ(failed.outcome.exit_status, 1);
+        std::vector<std::string> expected{std::string("drinkconv: ") + output + ": Input/output error"};
+        expected.insert(expected.end(), good.messages.begin(), good.messages.end());
+        EXPECT_EQ(failed.messages, expected);
+        EXPECT_EQ(failed.report, good.report);
+    }
+    for (const char* file : {drinks::drinks1_name, drinks::drinks2_name, output}) {
         ScriptedIo counting{std::string(file)};
-        run_in_directory(database.drinks1, database.drinks2, counting);
+        run_with(database.drinks1, database.drinks2, counting);
         ASSERT_GT(counting.transfers(), 0u) << file;
         for (const Fault fault : {Fault::refuse, Fault::short_then_refuse}) {
             for (std::size_t at = 1; at <= counting.transfers(); ++at) {
@@ -310,7 +338,7 @@ TEST_P(FaultInjection, EveryTransferCanFail) {
                              " at transfer " + std::to_string(at));
                 ScriptedIo io{std::string(file)};
                 io.inject(at, fault, EIO);
-                const ProgramRun run = run_in_directory(database.drinks1, database.drinks2, io);
+                const ProgramRun run = run_with(database.drinks1, database.drinks2, io);
                 if (io.refusals() == 0) {
                     // The short transfer was the last one: nothing was refused.
                     EXPECT_EQ(run.outcome.exit_status, 0);
@@ -322,17 +350,21 @@ TEST_P(FaultInjection, EveryTransferCanFail) {
                 const std::size_t moved = io.bytes_moved();
                 // A failed read ends an input as its end would: the run
                 // must give what the input cut there gives, warnings included.
-                const ProgramRun& cut =
-                    file == drinks::report_name ? good
-                    : file == drinks::drinks1_name
-                        ? run_in_directory(drinks1.substr(0, moved), drinks2, textfile::system_io())
-                        : run_in_directory(drinks1, drinks2.substr(0, moved), textfile::system_io());
+                const ProgramRun& cut = file == output ? good
+                                        : file == drinks::drinks1_name
+                                            ? run_with(drinks1.substr(0, moved), drinks2, textfile::system_io())
+                                            : run_with(drinks1, drinks2.substr(0, moved), textfile::system_io());
                 std::vector<std::string> expected{std::string("drinkconv: ") + file + ": Input/output error"};
                 expected.insert(expected.end(), cut.messages.begin(), cut.messages.end());
                 EXPECT_EQ(run.outcome.exit_status, 1);
                 EXPECT_EQ(run.messages, expected);
-                if (file == drinks::report_name) {
+                if (file == output) {
+                    // Every byte the system took, in order, and the fault
+                    // struck before the end of the file.
                     EXPECT_EQ(run.report, good.report.substr(0, moved));
+                    EXPECT_LT(moved, good.report.size());
+                } else if (choices.format != drinks::Format::report) {
+                    EXPECT_EQ(run.report, cut.report);
                 } else if (file == drinks::drinks1_name) {
                     EXPECT_EQ(run.report, oracle::convert(drinks1.substr(0, moved), drinks2).report);
                 } else {
@@ -347,12 +379,19 @@ TEST_P(FaultInjection, EveryTransferCanFail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Databases, FaultInjection,
-    ::testing::Values(Database{"sample", example("drinks1.dat"), example("drinks2.dat")},
-                      Database{"margaritas", repeated(record, 60), repeated(partner, 60)},
-                      Database{"fewer_partner_lines", repeated(record, 30), repeated(partner, 12)},
-                      Database{"trailer_and_bare_line_feeds",
-                               repeated("Negroni 2  4   4570000 Gin, Campari\n", 25) + "The end.\n",
-                               repeated("Stir.\n", 30)}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Database{"sample", example("drinks1.dat"), example("drinks2.dat")},
+                          Database{"margaritas", repeated(record, 60), repeated(partner, 60)},
+                          Database{"fewer_partner_lines", repeated(record, 30), repeated(partner, 12)},
+                          Database{"trailer_and_bare_line_feeds",
+                                   repeated("Negroni 2  4   4570000 Gin, Campari\n", 25) + "The end.\n",
+                                   repeated("Stir.\n", 30)}),
+        ::testing::Values(Output{"report", {}}, Output{"csv", {.format = drinks::Format::csv}},
+                          Output{"csv_by_semicolons",
+                                 {.format = drinks::Format::csv, .delimiter = drinks::Delimiter::semicolon}},
+                          Output{"json", {.format = drinks::Format::json}})),
+    [](const auto& param_info) {
+        return std::string(std::get<0>(param_info.param).name) + "_" + std::get<1>(param_info.param).name;
+    });
 
 }  // namespace

@@ -161,17 +161,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() { return run(drinks::Choices
 
 /// The run that writes `output_name` (drinks.out, drinks.csv or
 /// drinks.json), with the text decoded from the code page `code_page` names
-/// as the command line takes it ("437", "850", "1252", "latin1"). A name
-/// the program does not know is wrong usage, and nothing runs.
-extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_export(const char* output_name, const char* code_page) {
+/// as the command line takes it ("437", "850", "1252", "latin1"), and for
+/// drinks.csv the fields separated by the `delimiter` so named ("comma",
+/// "semicolon", "tab"; "" for the default). A name the program does not
+/// know, or a delimiter for another file, is wrong usage, and nothing runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_export(const char* output_name, const char* code_page,
+                                                      const char* delimiter) {
     const std::optional<drinks::Format> format = format_writing(output_name);
     const std::optional<drinks::CodePage> page = drinks::code_page_named(code_page);
-    if (!format || !page) {
+    const bool delimited = delimiter[0] != '\0';
+    const std::optional<drinks::Delimiter> separator =
+        delimited ? drinks::delimiter_named(delimiter) : drinks::Delimiter::comma;
+    if (!format || !page || !separator || (delimited && *format != drinks::Format::csv)) {
         return drinks::status_wrong_usage;
     }
     drinks::Choices choices;
     choices.format = *format;
     choices.code_page = *page;
+    choices.delimiter = *separator;
     return run(choices);
 }
 

@@ -98,14 +98,17 @@ function drinkconvWithName(name, use) {
 }
 
 // The report is the program run without arguments; an export is the same
-// run asked for another file and a code page.
-function drinkconvRunProgram(output, codePage) {
+// run asked for another file and a code page, and drinks.csv for the
+// delimiter of its fields too ('' leaves the program's default).
+function drinkconvRunProgram(output, codePage, delimiter) {
   if (output === 'drinks.out') {
     return Module._drinkconv_run();
   }
   return drinkconvWithName(output, function (outputName) {
     return drinkconvWithName(codePage, function (codePageName) {
-      return Module._drinkconv_export(outputName, codePageName);
+      return drinkconvWithName(delimiter || '', function (delimiterName) {
+        return Module._drinkconv_export(outputName, codePageName, delimiterName);
+      });
     });
   });
 }
@@ -116,7 +119,7 @@ function drinkconvRun(request) {
   drinkconvClear();
   drinkconvPlace('drinks1.dat', request.drinks1);
   drinkconvPlace('drinks2.dat', request.drinks2);
-  var status = drinkconvRunProgram(request.output, request.codePage);
+  var status = drinkconvRunProgram(request.output, request.codePage, request.delimiter);
   drinkconvPostProgress(run);
   var file = status === 0 ? drinkconvOutput(request.output) : null;
   drinkconvClear();

@@ -461,17 +461,31 @@ class PageTestCase(unittest.TestCase):
             "return !document.getElementById('report').hasAttribute('aria-busy')"), "the report to be decoded")
         return self.text_of("report")
 
-    def assert_exports_like_the_program(self, directory, export, code_page):
+    def choose_delimiter(self, delimiter):
+        """Chooses what separates the fields of drinks.csv, as a user could:
+        never while an export holds the choice."""
+        self.assertTrue(self.element("delimiter").is_displayed() and self.element("delimiter").is_enabled())
+        self.driver.execute_script(
+            "const select = document.getElementById('delimiter'); select.value = arguments[0];"
+            "select.dispatchEvent(new Event('change'));", delimiter)
+        self.assertEqual(self.driver.execute_script("return document.getElementById('delimiter').value"), delimiter)
+
+    def assert_exports_like_the_program(self, directory, export, code_page, delimiter="comma"):
         """Saves drinks.`export` from the page, the report having been shown
-        in `code_page`, and compares it and what the page says with the
-        command-line program's run with the same choices."""
+        in `code_page` (and drinks.csv's fields separated by `delimiter`),
+        and compares it and what the page says with the command-line
+        program's run with the same choices."""
         native_directory = self.database((directory / "drinks1.dat").read_bytes(),
                                          (directory / "drinks2.dat").read_bytes())
         name = f"drinks.{export}"
+        options = [f"--delimiter={delimiter}"] if export == "csv" else []
         written, stdout, messages, status = run_native(native_directory, f"--format={export}",
-                                                       f"--code-page={code_page}", output=name)
+                                                       f"--code-page={code_page}", *options, output=name)
         self.assertEqual(status, 0, messages)
         self.show_report_as(code_page)
+        if export == "csv":
+            self.choose_delimiter(delimiter)
+            self.assertIn(f"drinks.csv separates its fields by {delimiter}s.", self.text_of("export-note"))
         self.clear_downloads()
         self.assertEqual(self.saved(f"save-{export}", name, len(written)), written)
         self.assertEqual(self.state(), "warned" if messages else "converted")
@@ -601,6 +615,20 @@ class ConversionCases:
                         # The report stays, as the code page shows it.
                         self.assertEqual(self.text_of("report"), decoded(report, CODECS[code_page]))
                         self.assertTrue(self.shown("save"))
+
+    def test_saved_csv_is_the_programs_own_with_each_delimiter(self):
+        # Fields that hold each delimiter, a quote, and the start of a
+        # formula, which the CSV marks as text.
+        directory = self.database(b"Gin;Tonic\t21 13  3451234 a,b;c\td \"q\"\r\n=NOW() 2", b"-x\ty;z,w\r\n@A\r\n")
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        for delimiter in ("semicolon", "tab", "comma"):
+            with self.subTest(delimiter=delimiter):
+                self.assert_exports_like_the_program(directory, "csv", "437", delimiter)
+        # The delimiter is CSV's alone: JSON is the same whichever is chosen.
+        self.choose_delimiter("tab")
+        self.assert_exports_like_the_program(directory, "json", "437")
 
     def test_a_database_of_a_few_megabytes_converts_like_the_program(self):
         directory = self.large_database()
@@ -758,11 +786,67 @@ class PageBehaviour(PageTestCase):
         self.assert_converts_the_sample()
         self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
 
-    def native_export(self, directory, export, code_page="437"):
+    def open_page_in_locale(self, locale):
+        """The page afresh, in a browser whose own locale is `locale` (as
+        de-DE), which is what Intl.NumberFormat uses when it is given none."""
+        if ARGUMENTS.engine == "chromium":
+            self.driver.execute_cdp_cmd("Emulation.setLocaleOverride", {"locale": locale})
+            self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setLocaleOverride", {})
+        else:
+            # WebKit takes the locale of its process, which the C library
+            # must have: one compiled into the session's scratch directory
+            # (localedef, from Debian's locales), and a fresh browser.
+            name = locale.replace("-", "_") + ".UTF-8"
+            locales = os.path.join(SESSION.scratch, "locales")
+            if not os.path.isdir(os.path.join(locales, name)):
+                os.makedirs(locales, exist_ok=True)
+                subprocess.run(["localedef", "-i", locale.replace("-", "_"), "-f", "UTF-8",
+                                os.path.join(locales, name)], capture_output=True, timeout=NATIVE_SECONDS)
+                self.assertTrue(os.path.isdir(os.path.join(locales, name)), f"localedef made no {name}")
+            saved = {key: os.environ.get(key) for key in ("LOCPATH", "LC_ALL")}
+            os.environ.update({"LOCPATH": locales, "LC_ALL": name})
+            try:
+                SESSION.start_browser()
+            finally:
+                for key, value in saved.items():
+                    if value is None:
+                        os.environ.pop(key, None)
+                    else:
+                        os.environ[key] = value
+            SESSION.browser_used = True
+            self.driver = SESSION.driver
+            self.driver.set_window_size(1000, 1100)
+        self.open_page()
+        self.assertEqual(self.driver.execute_script("return new Intl.NumberFormat().resolvedOptions().locale"),
+                         locale)
+
+    def test_csv_delimiter_follows_the_readers_locale(self):
+        # The page's rule, on locales the test names: a decimal comma
+        # gives semicolons.
+        self.assertEqual(self.driver.execute_script(
+            "return ['de-DE', 'fr-FR', 'es-ES', 'it-IT', 'nl-NL', 'en-US', 'en-GB', 'ja-JP']"
+            "  .map(locale => delimiterForLocale(new Intl.NumberFormat(locale)))"),
+            ["semicolon"] * 5 + ["comma"] * 3)
+        # A page in the reader's own locale starts with its delimiter, and
+        # the saved drinks.csv and the note have it.
+        for locale, delimiter in (("de-DE", "semicolon"), ("fr-FR", "semicolon"), ("en-US", "comma")):
+            with self.subTest(locale=locale):
+                self.open_page_in_locale(locale)
+                self.assertEqual(self.element("delimiter").get_attribute("value"), delimiter)
+                self.choose("drinks1", EXAMPLES / "drinks1.dat")
+                self.choose("drinks2", EXAMPLES / "drinks2.dat")
+                self.convert()
+                self.assertIn(f"drinks.csv separates its fields by {delimiter}s.", self.text_of("export-note"))
+                expected = self.native_export(EXAMPLES, "csv", delimiter=delimiter)
+                self.clear_downloads()
+                self.assertEqual(self.saved("save-csv", "drinks.csv", len(expected)), expected)
+
+    def native_export(self, directory, export, code_page="437", delimiter=None):
         """The program's export of the database in `directory`, made in a
         copy of it."""
         copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
-        written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}",
+        options = [f"--delimiter={delimiter}"] if delimiter else []
+        written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}", *options,
                                                   output=f"drinks.{export}")
         self.assertEqual((status, messages), (0, []))
         return written
@@ -795,9 +879,10 @@ class PageBehaviour(PageTestCase):
         self.start_held_run("save-csv")
         self.assertEqual(self.text_of("status"), "Making drinks.csv…")
         self.assertEqual(self.focused(), "cancel")
-        # No second run can start meanwhile, and the code page the export
-        # is made in, which the note names, cannot change under it.
-        for id in ("convert", "save", "save-csv", "save-json", "codepage"):
+        # No second run can start meanwhile, and the code page and the
+        # delimiter the export is made with, which the note names, cannot
+        # change under it.
+        for id in ("convert", "save", "save-csv", "save-json", "codepage", "delimiter"):
             self.assertFalse(self.element(id).is_enabled(), id)
         self.assertIn("decoded from DOS code page 850 (Europe)", self.text_of("export-note"))
         self.element("cancel").send_keys(Keys.SPACE)
@@ -806,7 +891,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.focused(), "status")
         self.assertFalse(self.shown("cancel"))
         self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp850"))
-        for id in ("save", "save-csv", "save-json", "codepage"):
+        for id in ("save", "save-csv", "save-json", "codepage", "delimiter"):
             self.assertTrue(self.shown(id) and self.element(id).is_enabled(), id)
         # The ended worker takes nothing more; a fresh one decodes and exports.
         self.release_runs()
@@ -843,7 +928,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
         self.assertEqual(self.text_of("status"), "drinks1.dat could not be read (Permission denied): choose it again.")
         self.assertEqual(self.focused(), "status")
-        for id in ("save", "save-csv", "save-json", "export-note", "report"):
+        for id in ("save", "save-csv", "save-json", "delimiter", "export-note", "report"):
             self.assertFalse(self.shown(id), id)
         self.assertEqual(self.text_of("report"), "")
 
@@ -882,26 +967,30 @@ class PageBehaviour(PageTestCase):
 
     def test_controls_are_labelled_and_reached_by_the_keyboard_in_order(self):
         labels = self.driver.execute_script(
-            "return ['drinks1', 'drinks2', 'codepage'].map(id => document.getElementById(id).labels[0].textContent)")
+            "return ['drinks1', 'drinks2', 'codepage', 'delimiter']"
+            "  .map(id => document.getElementById(id).labels[0].textContent)")
         self.assertIn("drinks1.dat", labels[0])
         self.assertIn("drinks2.dat", labels[1])
+        self.assertIn("drinks.csv", labels[3])
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
-        # The exports' buttons say which code page they decode from.
+        # The exports' buttons, and the choice of delimiter, say which code
+        # page they decode from and which delimiter drinks.csv has.
         self.show_report_as("850")
+        self.choose_delimiter("tab")
         self.assertEqual(self.driver.execute_script(
-            "return ['save-csv', 'save-json'].map(id => document.getElementById("
+            "return ['save-csv', 'save-json', 'delimiter'].map(id => document.getElementById("
             "  document.getElementById(id).getAttribute('aria-describedby')).textContent)"),
             ["drinks.csv and drinks.json are in UTF-8, decoded from DOS code page 850 (Europe), "
-             "as the report is shown."] * 2)
+             "as the report is shown; drinks.csv separates its fields by tabs."] * 3)
         self.driver.execute_script("document.getElementById('drinks1').focus()")
         reached = []
-        for _ in range(8):
+        for _ in range(9):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
-        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "console", "codepage",
-                                   "report"])
+        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "delimiter", "console",
+                                   "codepage", "report"])
         # The report is taller than its box, and the keyboard scrolls it.
         self.press_in("report", Keys.END)
         self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,
@@ -1011,7 +1100,8 @@ class Accessibility(PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
-        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "console", "codepage", "report"):
+        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "delimiter", "console", "codepage",
+                   "report"):
             with self.subTest(id=id):
                 if id != "drinks1":
                     ActionChains(self.driver).send_keys(Keys.TAB).perform()
