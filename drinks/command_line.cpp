@@ -95,16 +95,6 @@ struct Command {
     return {Request::mistake};
 }
 
-std::optional<Format> format_named(const char* name) {
-    for (const Format format : {Format::report, Format::csv, Format::json}) {
-        const char* format_name = format == Format::report ? "report" : format == Format::csv ? "csv" : "json";
-        if (std::strcmp(name, format_name) == 0) {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
 bool asks_for_help_natively(int count, char** arguments) {
     const char* native = textfile::native_help_option();
     for (int i = 1; native != nullptr && i < count && std::strcmp(arguments[i], "--") != 0; ++i) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "drinks/choices.hpp"
 #include "drinks/coded_fields.hpp"
 #include "drinks/code_pages.hpp"
-#include "drinks/conversion.hpp"
 #include "textfile/plain_copy.hpp"
 #include "textfile/text_block.hpp"
 
@@ -15,7 +15,7 @@
 namespace drinks {
 
 /// Writes the records a run frames as CSV or JSON, in UTF-8: the run's
-/// sink for an export (conversion.cpp says what a sink is). The text of a
+/// sink for an export (RecordSink in framing.hpp says what a sink is). The text of a
 /// field (a name, the rest of a line, a drinks2 line) is held until it is
 /// whole, so that its trailing spaces can be cut and, in CSV, its quoting
 /// chosen; the rest is written as it comes. Everything goes through the

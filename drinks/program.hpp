@@ -12,19 +12,8 @@ namespace drinks {
 
 inline constexpr const char* drinks1_name = "drinks1.dat";
 inline constexpr const char* drinks2_name = "drinks2.dat";
-inline constexpr const char* report_name = "drinks.out";
-inline constexpr const char* csv_name = "drinks.csv";
-inline constexpr const char* json_name = "drinks.json";
-
-/// The file a run of `format` writes.
-constexpr const char* output_name(Format format) {
-    switch (format) {
-    case Format::report: return report_name;
-    case Format::csv: return csv_name;
-    case Format::json: return json_name;
-    }
-    return report_name;
-}
+/// The report, the file a run without options writes.
+inline constexpr const char* report_name = output_name(Format::report);
 
 /// The exit statuses besides 0, the whole report written.
 inline constexpr int status_failed = 1;       ///< a file could not be found, opened, read or written

@@ -5,6 +5,7 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <concepts>
 #include <cstddef>
 #include <span>
 
@@ -58,14 +59,19 @@ inline Copied copy_line_text(TextReader& from, TextWriter& to) {
     return copied;
 }
 
-// The copies of a line below serve every destination of text: the report's
-// writer, a field of an export, or nothing at all when records are only
-// counted. So every way through a file frames its lines alike. A
-// destination `To` has
-//   bool take_plain(TextReader&, ByteRange stops)  takes the run copy_plain would
-//   Copied take_line_text(TextReader&)            takes what copy_line_text would
-//   void put(unsigned char)                        takes one character of the text
-//   void end_line()                                takes the line feed that ends the line
+/// The copies of a line below serve every destination of text: the report's
+/// writer, a field of an export, or nothing at all when records are only
+/// counted. So every way through a file frames its lines alike. A
+/// destination takes the run that copy_plain would (take_plain), what
+/// copy_line_text would (take_line_text), one character of the text (put),
+/// and the line feed that ends a line (end_line).
+template <class To>
+concept TextDestination = requires(To& to, TextReader& from, ByteRange stops, unsigned char character) {
+    { to.take_plain(from, stops) } -> std::same_as<bool>;
+    { to.take_line_text(from) } -> std::same_as<Copied>;
+    to.put(character);
+    to.end_line();
+};
 
 /// The report's writer as a destination of text: every character, the line
 /// feed that ends a line included, goes into the report.
@@ -106,7 +112,7 @@ struct SkippedText {
 /// The rest of copy_line, one character at a time, after a run that was not
 /// a whole line: `copied` tells whether that run had any text. Out of line,
 /// so that the usual whole line copies with few registers.
-template <class To>
+template <TextDestination To>
 [[gnu::noinline]] bool finish_line(TextReader& input, To& output, bool copied) {
     for (;;) {
         const int character = input.read();
@@ -128,7 +134,7 @@ template <class To>
 /// Copies characters up to and including the next line feed, or up to the
 /// end of the input, which is not written. Gives false when the input had
 /// nothing left to copy. Usually the whole line is in one run.
-template <class To>
+template <TextDestination To>
 bool copy_line(TextReader& input, To& output) {
     const Copied run = output.take_line_text(input);
     return run == Copied::line || finish_line(input, output, run == Copied::text);

@@ -142,17 +142,6 @@ int run(const drinks::Choices& choices) {
     return outcome.exit_status;
 }
 
-// The worker names a format by the file it is to read back, so that the
-// names of the files stay the program's alone.
-std::optional<drinks::Format> format_writing(const char* output_name) {
-    for (const drinks::Format format : {drinks::Format::report, drinks::Format::csv, drinks::Format::json}) {
-        if (std::strcmp(output_name, drinks::output_name(format)) == 0) {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 /// The report, as the command-line program makes it when run without
@@ -167,7 +156,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() { return run(drinks::Choices
 /// know, or a delimiter for another file, is wrong usage, and nothing runs.
 extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_export(const char* output_name, const char* code_page,
                                                       const char* delimiter) {
-    const std::optional<drinks::Format> format = format_writing(output_name);
+    const std::optional<drinks::Format> format = drinks::format_writing(output_name);
     const std::optional<drinks::CodePage> page = drinks::code_page_named(code_page);
     const bool delimited = delimiter[0] != '\0';
     const std::optional<drinks::Delimiter> separator =
