@@ -4,6 +4,7 @@
 #include "textfile/text_block.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace drinks {
 
@@ -20,33 +21,45 @@ struct LabelTable {
     const ShortText& operator[](unsigned char code) const { return label[code]; }
 };
 
-template <std::optional<std::string_view> (*label_of)(int)>
-constexpr LabelTable make_label_table() {
+constexpr LabelTable make_label_table(const CodedField& field) {
     LabelTable table;
     for (int code = 0; code <= 0xFF; ++code) {
-        table.label[code] = textfile::short_text(label_of(code).value_or(""));
+        table.label[code] = textfile::short_text(field.label_of(code).value_or(""));
     }
     return table;
 }
 
-constexpr LabelTable drink_types = make_label_table<drink_type_label>();
-constexpr LabelTable temperatures = make_label_table<temperature_label>();
-constexpr LabelTable serve_at = make_label_table<serve_at_label>();
-constexpr LabelTable seasons = make_label_table<season_label>();
+constexpr LabelTable drink_types = make_label_table(coded_fields[0]);
+constexpr LabelTable temperatures = make_label_table(coded_fields[1]);
+constexpr LabelTable serve_at = make_label_table(coded_fields[2]);
+constexpr LabelTable seasons = make_label_table(coded_fields[3]);
 
 /// The four lines of a block at their longest: headers, labels, line ends.
 constexpr std::size_t longest_fields = 12 + 6 + 10 + 11 + 2 * 12 + 2 * 10 + 3 * 10 + 4 * 7 + 4 * 2;
-
-/// Starts a field line: the line end ends the line before it.
-void start_field(textfile::BlockBuilder& fields, const ShortText& header) {
-    fields.add_line_end();
-    fields.add(header);
-}
 
 constexpr ShortText drink_type_header = textfile::short_text("Drink type: ");
 constexpr ShortText temperature_header = textfile::short_text("Temp: ");
 constexpr ShortText serve_at_header = textfile::short_text("Serve at: ");
 constexpr ShortText season_header = textfile::short_text("Season(s): ");
+
+/// The labels of the positions coded_fields gives the field, in code
+/// order, each position a look-up of its own, as if written out by hand.
+template <std::size_t field, int... offset>
+void add_labels(textfile::BlockBuilder& fields, const LabelTable& table, const CodedRun& code,
+                std::integer_sequence<int, offset...>) {
+    (fields.add(table[code[coded_fields[field].first + offset]]), ...);
+}
+
+/// One field's line: the line end that ends the line before it, the header
+/// and the labels.
+template <std::size_t field>
+void add_field(textfile::BlockBuilder& fields, const ShortText& header, const LabelTable& table,
+               const CodedRun& code) {
+    fields.add_line_end();
+    fields.add(header);
+    constexpr int positions = coded_fields[field].last - coded_fields[field].first + 1;
+    add_labels<field>(fields, table, code, std::make_integer_sequence<int, positions>{});
+}
 
 }  // namespace
 
@@ -67,31 +80,12 @@ void decode_coded_fields(int first_digit, textfile::TextReader& drinks1, textfil
     CodedRun::Copy copy;
     const CodedRun code = read_coded_run(first_digit, drinks1, copy);
     // The four lines are put together in one piece, in the report's buffer.
+    // Whatever the run copies next follows the last label on the same line.
     textfile::BlockBuilder fields = report.start_block<longest_fields>();
-
-    // Positions 1 and 2: drink types; 3 is a gap.
-    start_field(fields, drink_type_header);
-    fields.add(drink_types[code[1]]);
-    fields.add(drink_types[code[2]]);
-
-    // Positions 4 and 5: temperatures; 6 and 7 are a gap.
-    start_field(fields, temperature_header);
-    fields.add(temperatures[code[4]]);
-    fields.add(temperatures[code[5]]);
-
-    // Positions 8 to 10: occasions.
-    start_field(fields, serve_at_header);
-    for (int position = 8; position <= 10; ++position) {
-        fields.add(serve_at[code[position]]);
-    }
-
-    // Positions 11 to 14: seasons. Whatever the run copies next follows the
-    // last label on the same line.
-    start_field(fields, season_header);
-    for (int position = 11; position <= 14; ++position) {
-        fields.add(seasons[code[position]]);
-    }
-
+    add_field<0>(fields, drink_type_header, drink_types, code);
+    add_field<1>(fields, temperature_header, temperatures, code);
+    add_field<2>(fields, serve_at_header, serve_at, code);
+    add_field<3>(fields, season_header, seasons, code);
     report.end_block(fields);
 }
 

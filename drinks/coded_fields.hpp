@@ -71,6 +71,23 @@ constexpr std::optional<std::string_view> season_label(int code) {
     }
 }
 
+/// One of the four coded fields: the positions of the coded run that hold
+/// its codes, counted from 1, and its code table.
+struct CodedField {
+    int first;
+    int last;
+    std::optional<std::string_view> (*label_of)(int);
+};
+
+/// The layout of a coded run, in the order the fields are written. The
+/// positions between them (3, 6 and 7) are gaps that hold no code.
+inline constexpr CodedField coded_fields[] = {
+    {1, 2, drink_type_label},
+    {4, 5, temperature_label},
+    {8, 10, serve_at_label},
+    {11, 14, season_label},
+};
+
 /// The fourteen characters of a coded run, counted from 1 as in the layout:
 /// the code digit that ended the scan, then the thirteen the decoder reads.
 /// A position past the end of the input holds NUL, which like end of input

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 namespace drinks {
 
@@ -75,6 +76,10 @@ constexpr textfile::AsciiStops csv_stops(unsigned char delimiter) {
 /// What joins several labels in one CSV field.
 constexpr std::string_view label_separator = "; ";
 
+constexpr ExportSink::Token token(std::string_view text) { return textfile::short_text(text); }
+
+constexpr ExportSink::Token quote_token = token("\"");
+
 
 }  // namespace
 
@@ -95,6 +100,7 @@ public:
         std::memcpy(end_, text.text, sizeof text);
         end_ += text.length;
     }
+
     void add_number(std::uint64_t number) {
         char digits[20];
         std::size_t first = sizeof digits;
@@ -113,16 +119,50 @@ private:
     unsigned char* end_;
 };
 
+/// The strings and rules of `format`; CSV's values are separated by
+/// `delimiter`.
+ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
+    Rules rules;
+    if (format == Format::json) {
+        constexpr std::string_view keys[] = {"{\"record\":",   ",\"name\":",     ",\"codes\":",
+                                             ",\"drink_type\":", ",\"temperature\":", ",\"serve_at\":",
+                                             ",\"seasons\":",    ",\"text\":",       ",\"notes\":"};
+        for (std::size_t column = 0; column < std::size(keys); ++column) {
+            rules.before[column] = token(keys[column]);
+        }
+        rules.labels_open = token("[");
+        rules.after_labels = token("]");
+        rules.missing = token("null");
+        rules.record_end = token("}");
+        rules.between_records = token(",");
+        rules.rows = false;
+        rules.quotes_every_value = true;
+        rules.marks_formulas = false;
+        rules.quotes_joined_labels = false;
+        return rules;
+    }
+    const char separator[] = {static_cast<char>(delimiter), '\0'};
+    for (std::size_t column = 1; column < std::size(rules.before); ++column) {
+        rules.before[column] = token(separator);
+    }
+    rules.rows = true;
+    rules.quotes_every_value = false;
+    rules.marks_formulas = true;
+    rules.quotes_joined_labels = delimiter == label_separator[0];
+    return rules;
+}
+
 ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
     : output_(output),
-      format_(choices.format),
       code_page_(choices.code_page),
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       delimiter_(delimiter_character(choices.delimiter)),
-      stops_(format_ == Format::json ? textfile::AsciiStops{quote, '\\'} : csv_stops(delimiter_)) {
+      rules_(rules_of(choices.format, delimiter_)),
+      stops_(choices.format == Format::json ? textfile::AsciiStops{quote, '\\'} : csv_stops(delimiter_)) {
+    const Format format = choices.format;
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
-        const std::string_view text = field_text(format_, code_page_, static_cast<unsigned char>(byte), space);
+        const std::string_view text = field_text(format, code_page_, static_cast<unsigned char>(byte), space);
         Piece& piece = pieces_[byte];
         std::memset(piece.text, 0, sizeof piece.text);
         std::memcpy(piece.text, text.data(), text.size());
@@ -131,16 +171,16 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
         assert(byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
                (piece.length == 1 && static_cast<unsigned char>(piece.text[0]) == byte));
     }
-    const bool json = format_ == Format::json;
-    const std::array<std::optional<std::string_view> (*)(int), 4> tables = {drink_type_label, temperature_label,
-                                                                            serve_at_label, season_label};
-    for (std::size_t table = 0; table < tables.size(); ++table) {
+    // A label in JSON is a string, and in CSV plain text.
+    const std::string_view label_quote = format == Format::json ? "\"" : "";
+    const std::string_view later_label = format == Format::json ? ",\"" : label_separator;
+    for (std::size_t table = 0; table < std::size(coded_fields); ++table) {
         for (int code = 0; code <= 0xFF; ++code) {
-            const std::optional<std::string_view> label = tables[table](code);
+            const std::optional<std::string_view> label = coded_fields[table].label_of(code);
             if (!label) {
                 continue;
             }
-            // Without the label's own trailing space; in JSON a string.
+            // Without the label's own trailing space.
             const std::string_view name = label->substr(0, label->size() - 1);
             char text[16];
             std::size_t length = 0;
@@ -148,14 +188,14 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
                 std::memcpy(text + length, piece.data(), piece.size());
                 length += piece.size();
             };
-            add(json ? "\"" : "");
+            add(label_quote);
             add(name);
-            add(json ? "\"" : "");
+            add(label_quote);
             labels_[table].first[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
             length = 0;
-            add(json ? ",\"" : label_separator);
+            add(later_label);
             add(name);
-            add(json ? "\"" : "");
+            add(label_quote);
             labels_[table].later[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
         }
     }
@@ -164,17 +204,15 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
 // --- The file around the records ----------------------------------------------
 
 void ExportSink::start() {
-    if (format_ == Format::csv) {
+    if (rules_.rows) {
         // A spreadsheet opened with a double-click on Windows takes a file
         // without it for the local code page.
         unsigned char* room = output_.reserve(sizeof byte_order_mark);
         std::memcpy(room, byte_order_mark, sizeof byte_order_mark);
         output_.commit(sizeof byte_order_mark);
-        for (const std::string_view column : csv_columns) {
-            if (column != csv_columns[0]) {
-                write_delimiter();
-            }
-            write_ascii(column);
+        for (std::size_t column = 0; column < std::size(csv_columns); ++column) {
+            write_token(rules_.before[column]);
+            write_ascii(csv_columns[column]);
         }
     } else {
         write_ascii("{\"format\": \"drinkconv-1\", \"code_page\": \"");
@@ -203,12 +241,12 @@ void ExportSink::finish() {
         --end;
     }
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    if (format_ == Format::csv) {
+    if (rules_.rows) {
         if (length != 0) {
-            write_delimiter();
+            write_token(rules_.before_value(Column::name));
             write_value(begin, length);
-            for (std::size_t column = 2; column < std::size(csv_columns); ++column) {
-                write_delimiter();
+            for (std::size_t column = 2; column < columns; ++column) {
+                write_token(rules_.before[column]);
             }
             output_.put('\n');
         }
@@ -221,7 +259,7 @@ void ExportSink::finish() {
     if (length != 0) {
         write_value(begin, length);
     } else {
-        write_ascii("null");
+        write_token(rules_.missing);
     }
     write_ascii("}");
     output_.put('\n');
@@ -236,7 +274,6 @@ void ExportSink::coded_run(std::uint64_t, int first_digit, textfile::TextReader&
 
 void ExportSink::write_coded_run(const CodedRun& run) {
     write_field();
-    const bool json = format_ == Format::json;
     // The codes, at most seven bytes each, and the labels with their keys,
     // fit one room.
     Room room(output_, textfile::TextWriter::most_reserved - 16);
@@ -246,54 +283,54 @@ void ExportSink::write_coded_run(const CodedRun& run) {
         codes[position - 1] = run[position];
     }
     const std::size_t length = static_cast<std::size_t>(run.length());
-    const bool quoted = json || needs_quotes(codes, length);
-    json ? room.add(",\"codes\":\"") : room.add(delimiter());
-    if (quoted && !json) {
-        room.add("\"");
+    const bool quoted = rules_.quotes_every_value || needs_quotes(codes, length);
+    room.add(rules_.before_value(Column::codes));
+    if (quoted) {
+        room.add(quote_token);
     }
     room.end() = decode(codes, length, room.end());
     if (quoted) {
-        room.add("\"");
+        room.add(quote_token);
     }
-    // Each key a literal of its own, so that its copy has a known size.
-    json ? room.add(",\"drink_type\":[") : room.add(delimiter());
-    add_labels(room, 0, run, 1, 2);
-    json ? room.add(",\"temperature\":[") : room.add(delimiter());
-    add_labels(room, 1, run, 4, 5);
-    json ? room.add(",\"serve_at\":[") : room.add(delimiter());
-    add_labels(room, 2, run, 8, 10);
-    json ? room.add(",\"seasons\":[") : room.add(delimiter());
-    add_labels(room, 3, run, 11, 14);
+    add_fields(room, run, std::make_index_sequence<std::size(coded_fields)>{});
     room.commit();
-    start_field(Field::text);
+    start_field(Column::text);
 }
 
-/// The labels of positions `first` to `last`, in code order: the rest of a
-/// JSON array, or in CSV joined by "; ", and quoted when that holds the
-/// delimiter.
-void ExportSink::add_labels(Room& room, std::size_t table, const CodedRun& run, int first, int last) const {
+/// The four coded fields, each after its key or delimiter, each a call of
+/// its own, so that its positions are known when it is compiled.
+template <std::size_t... field>
+void ExportSink::add_fields(Room& room, const CodedRun& run, std::index_sequence<field...>) const {
+    ((room.add(rules_.before[static_cast<std::size_t>(Column::drink_type) + field]), room.add(rules_.labels_open),
+      add_labels<field>(room, run)),
+     ...);
+}
+
+/// The labels of the field, in code order: the rest of a JSON list, or in
+/// CSV joined by "; ", and quoted when that holds the delimiter.
+template <std::size_t field>
+void ExportSink::add_labels(Room& room, const CodedRun& run) const {
     unsigned char* const begin = room.end();
     int count = 0;
-    for (int position = first; position <= last; ++position) {
+    for (int position = coded_fields[field].first; position <= coded_fields[field].last; ++position) {
         // A position past the end of the run holds NUL, which has no label.
         const unsigned char code = run.length() >= position ? run[position] : '\0';
-        const textfile::ShortText& label = count == 0 ? labels_[table].first[code] : labels_[table].later[code];
+        const textfile::ShortText& label = count == 0 ? labels_[field].first[code] : labels_[field].later[code];
         room.add(label);
         count += label.length != 0 ? 1 : 0;
     }
-    if (format_ == Format::json) {
-        room.add("]");
-    } else if (count > 1 && delimiter_ == label_separator[0]) {
+    room.add(rules_.after_labels);
+    if (count > 1 && rules_.quotes_joined_labels) {
         std::memmove(begin + 1, begin, static_cast<std::size_t>(room.end() - begin));
         *begin = quote;
         ++room.end();
-        room.add("\"");
+        room.add(quote_token);
     }
 }
 
 void ExportSink::end_rest_of_line() {
     write_field();
-    start_field(Field::notes);
+    start_field(Column::notes);
 }
 
 void ExportSink::end_record(bool partnered) {
@@ -303,17 +340,14 @@ void ExportSink::end_record(bool partnered) {
         // Flagged as missing: JSON has null, and CSV has nothing to say it
         // with but the empty field.
         open_field();
-        if (format_ == Format::json) {
-            write_ascii("null");
-        }
+        write_token(rules_.missing);
     }
-    if (format_ == Format::json) {
-        write_ascii("}");
-    } else {
+    write_token(rules_.record_end);
+    if (rules_.rows) {
         output_.put('\n');
     }
     ++records_;
-    start_field(Field::name);
+    start_field(Column::name);
 }
 
 // --- The field being gathered ------------------------------------------------
@@ -342,7 +376,7 @@ textfile::Copied ExportSink::take_line_text(textfile::TextReader& from) {
     return length != 0 ? textfile::Copied::text : textfile::Copied::nothing;
 }
 
-void ExportSink::start_field(Field field) {
+void ExportSink::start_field(Column field) {
     field_ = field;
     started_ = false;
     spilled_ = false;
@@ -379,7 +413,7 @@ void ExportSink::spill() {
         open_field();
         write_ascii("\"");
         // The leading blanks are never held, so the field starts here.
-        if (format_ == Format::csv && held_length_ != 0 && starts_formula(held_[0])) {
+        if (rules_.marks_formulas && held_length_ != 0 && starts_formula(held_[0])) {
             write_ascii("'");
         }
         spilled_ = true;
@@ -413,23 +447,21 @@ void ExportSink::write_field() {
     write_value(held_.data(), length);
 }
 
-/// Writes what comes before the value of the field being gathered.
+/// Writes what comes before the value of the field being gathered: for a
+/// name, the record's start and its number too.
 void ExportSink::open_field() {
-    const bool json = format_ == Format::json;
-    if (field_ != Field::name) {
-        !json ? write_delimiter() : field_ == Field::text ? write_ascii(",\"text\":") : write_ascii(",\"notes\":");
+    if (field_ != Column::name) {
+        write_token(rules_.before_value(field_));
         return;
     }
-    if (json && records_ != 0) {
-        write_ascii(",");
+    if (records_ != 0 && rules_.between_records.length != 0) {
+        write_token(rules_.between_records);
         output_.put('\n');
     }
     Room room(output_, 64);
-    if (json) {
-        room.add("{\"record\":");
-    }
+    room.add(rules_.before_value(Column::record));
     room.add_number(records_ + 1);
-    json ? room.add(",\"name\":") : room.add(delimiter());
+    room.add(rules_.before_value(Column::name));
     room.commit();
 }
 
@@ -437,9 +469,8 @@ void ExportSink::open_field() {
 /// the delimiter, a quote or a line feed, or when it would start a formula
 /// and so takes an apostrophe first.
 void ExportSink::write_value(const unsigned char* bytes, std::size_t count) {
-    const bool json = format_ == Format::json;
-    const bool formula = !json && count != 0 && starts_formula(bytes[0]);
-    const bool quoted = json || formula || needs_quotes(bytes, count);
+    const bool formula = rules_.marks_formulas && count != 0 && starts_formula(bytes[0]);
+    const bool quoted = rules_.quotes_every_value || formula || needs_quotes(bytes, count);
     if (quoted) {
         write_ascii(formula ? "\"'" : "\"");
     }
@@ -507,10 +538,10 @@ void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
     }
 }
 
-void ExportSink::write_delimiter() {
-    unsigned char* room = output_.reserve(1);
-    *room = delimiter_;
-    output_.commit(1);
+void ExportSink::write_token(const Token& token) {
+    unsigned char* room = output_.reserve(sizeof token);
+    std::memcpy(room, &token, sizeof token);
+    output_.commit(token.length);
 }
 
 /// Text of the file's own, which is ASCII with no line end.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace drinks {
 
@@ -45,11 +46,33 @@ public:
     void put(unsigned char character) { hold(&character, 1); }
     void end_line() {}
 
+    /// A piece of the format's own text, padded so that one sixteen-byte
+    /// move copies it, whatever its length.
+    using Token = textfile::ShortText;
+
 private:
     class Room;
 
-    /// The fields whose text is gathered from the inputs.
-    enum class Field { name, text, notes };
+    /// The values of a record, in the order both formats write them.
+    enum class Column { record, name, codes, drink_type, temperature, serve_at, seasons, text, notes };
+    static constexpr std::size_t columns = 9;
+
+    /// What the format writes around the values, and how it quotes them:
+    /// the one place where CSV and JSON differ, chosen in the constructor.
+    struct Rules {
+        Token before[columns];     ///< JSON's key, or CSV's delimiter
+        Token labels_open;         ///< the start of JSON's list
+        Token after_labels;        ///< the end of JSON's list
+        Token missing;             ///< a value that is not there: JSON's null
+        Token record_end;          ///< JSON's "}"
+        Token between_records;     ///< JSON's ",", before a line end
+        bool rows;                 ///< CSV: each record a row, ended by a line end
+        bool quotes_every_value;   ///< JSON: every value a string
+        bool marks_formulas;       ///< CSV: an apostrophe before a value a spreadsheet would run
+        bool quotes_joined_labels; ///< CSV by semicolons: labels joined by "; " hold the delimiter
+
+        const Token& before_value(Column column) const { return before[static_cast<std::size_t>(column)]; }
+    };
 
     /// What one byte of the database becomes inside a field: its character
     /// in UTF-8, escaped as the format wants. Padded for one eight-byte move.
@@ -63,22 +86,24 @@ private:
     void write_field();
     void open_field();
     void write_coded_run(const CodedRun& run);
-    void add_labels(Room& room, std::size_t table, const CodedRun& run, int first, int last) const;
+    template <std::size_t... field>
+    void add_fields(Room& room, const CodedRun& run, std::index_sequence<field...>) const;
+    template <std::size_t field>
+    void add_labels(Room& room, const CodedRun& run) const;
     unsigned char* decode(const unsigned char* bytes, std::size_t count, unsigned char* to) const;
     void write_value(const unsigned char* bytes, std::size_t count);
     void write_decoded(const unsigned char* bytes, std::size_t count);
+    static Rules rules_of(Format format, unsigned char delimiter);
     void write_ascii(std::string_view text);
-    void write_delimiter();
-    /// The delimiter as text, for a room.
-    std::string_view delimiter() const { return {reinterpret_cast<const char*>(&delimiter_), 1}; }
+    void write_token(const Token& token);
     bool needs_quotes(const unsigned char* bytes, std::size_t count) const;
-    void start_field(Field field);
+    void start_field(Column field);
 
     textfile::TextWriter& output_;
-    Format format_;
     CodePage code_page_;
     std::size_t capacity_;
     unsigned char delimiter_;  ///< between CSV's fields
+    Rules rules_;
     /// The printable ASCII bytes that the format changes.
     textfile::AsciiStops stops_;
     std::array<Piece, 256> pieces_;
@@ -90,7 +115,7 @@ private:
     };
     std::array<Labels, 4> labels_ = {};
     std::uint64_t records_ = 0;  ///< records written whole
-    Field field_ = Field::name;
+    Column field_ = Column::name;  ///< the field whose text is gathered: name, text or notes
     bool started_ = false;       ///< the field's leading spaces and tabs are behind
     bool spilled_ = false;       ///< part of the field is written, opening quote and all
     std::size_t held_length_ = 0;
