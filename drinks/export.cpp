@@ -506,28 +506,23 @@ unsigned char* ExportSink::decode(const unsigned char* bytes, std::size_t count,
 
 /// The bytes decoded and escaped, straight into the writer's buffer: a run
 /// of printable ASCII that needs no escape, the most of the text, is moved
-/// as it stands, a scan's width at a time, and only the byte that stops it
-/// is looked up. Reads up to scan_overhang bytes past the text.
+/// as it stands (move_ascii), and only the byte that stops it is looked up.
+/// Reads up to scan_overhang bytes past the text.
 void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
-    using Scan = textfile::ProcessorScan;
-    constexpr std::size_t step = std::max(Scan::width, sizeof(Piece));
     const unsigned char* const end = bytes + count;
     while (bytes != end) {
         Room room(output_, textfile::TextWriter::most_reserved);
         unsigned char* to = room.end();
-        // Each step writes at most `step` bytes, all inside the room.
-        unsigned char* const full = to + textfile::TextWriter::most_reserved - step;
+        // A run moved up to `full`, and a piece put there, write no further
+        // than the room and the scratch past it.
+        unsigned char* const full = to + textfile::TextWriter::most_reserved - textfile::scan_overhang;
         while (bytes != end && to <= full) {
-            // Through a copy of its own, as in move_plain.
-            unsigned char look[Scan::width];
-            std::memcpy(look, bytes, sizeof look);
-            std::memcpy(to, look, sizeof look);
-            const std::size_t left = static_cast<std::size_t>(end - bytes);
-            const typename Scan::Mask mask = Scan::ascii_stop_mask(look, stops_.first, stops_.second);
-            const std::size_t plain = std::min(mask == 0 ? Scan::width : Scan::first_stop(mask), left);
-            bytes += plain;
-            to += plain;
-            if (plain != left && plain != Scan::width) {
+            const std::size_t room_left = static_cast<std::size_t>(full - to) + 1;
+            const unsigned char* const stop = bytes + std::min(static_cast<std::size_t>(end - bytes), room_left);
+            const std::size_t moved = textfile::move_ascii(bytes, stop, to, stops_);
+            bytes += moved;
+            to += moved;
+            if (bytes != stop) {
                 const Piece& piece = pieces_[*bytes++];
                 std::memcpy(to, &piece, sizeof piece);
                 to += piece.length;

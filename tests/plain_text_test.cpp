@@ -51,6 +51,7 @@ struct Scan {
     const unsigned char* (*find)(const unsigned char*, const unsigned char*, ByteRange);
     std::size_t (*move)(const unsigned char*, unsigned char*, ByteRange);
     const unsigned char* (*find_ascii)(const unsigned char*, const unsigned char*, textfile::AsciiStops);
+    std::size_t (*move_ascii)(const unsigned char*, const unsigned char*, unsigned char*, textfile::AsciiStops);
 };
 
 void PrintTo(const Scan& scan, std::ostream* os) { *os << scan.name; }
@@ -160,14 +161,46 @@ TEST_P(EveryScan, MoveCopiesUpToTheFirstStopAndWritesNoFurtherThanTheOverhang) {
     }
 }
 
+/// The export's move of printable ASCII ends at the first byte that stops
+/// find_not_ascii or at the end given, whichever comes first, and writes
+/// nothing past the overhang beyond that.
+TEST_P(EveryScan, MoveAsciiCopiesUpToTheFirstStopOrTheEnd) {
+    for (const textfile::AsciiStops stops : ascii_stops) {
+        for (int value = 0; value <= 0xFF; ++value) {
+            for (std::size_t position = 0; position < 40; ++position) {
+                auto bytes = bytes_with(value, position);
+                std::fill(bytes.begin() + 40, bytes.end(), 'b');  // plain past the end: only the end stops
+                for (const std::size_t length : {std::size_t{0}, position, position + 1, std::size_t{40}}) {
+                    const unsigned char* end = bytes.data() + length;
+                    const std::size_t expected =
+                        static_cast<std::size_t>(first_not_ascii_one_by_one(bytes.data(), end, stops) - bytes.data());
+                    std::array<unsigned char, bytes.size() + 1 + textfile::scan_overhang> destination;
+                    destination.fill('#');
+                    const std::size_t moved = GetParam().move_ascii(bytes.data(), end, destination.data(), stops);
+                    ASSERT_EQ(moved, expected) << "byte " << value << " at " << position << ", length " << length;
+                    ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(moved),
+                                           destination.begin()))
+                        << "byte " << value << " at " << position << ", length " << length;
+                    const auto untouched =
+                        destination.begin() + static_cast<std::ptrdiff_t>(moved + textfile::scan_overhang + 1);
+                    ASSERT_TRUE(std::all_of(untouched, destination.end(), [](unsigned char c) { return c == '#'; }))
+                        << "byte " << value << " at " << position << ", length " << length;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scans, EveryScan,
     ::testing::Values(Scan{"processor", &textfile::find_not_plain<textfile::ProcessorScan>,
                            &textfile::move_plain<textfile::ProcessorScan>,
-                           &textfile::find_not_ascii<textfile::ProcessorScan>},
+                           &textfile::find_not_ascii<textfile::ProcessorScan>,
+                           &textfile::move_ascii<textfile::ProcessorScan>},
                       Scan{"portable", &textfile::find_not_plain<textfile::PortableScan>,
                            &textfile::move_plain<textfile::PortableScan>,
-                           &textfile::find_not_ascii<textfile::PortableScan>}),
+                           &textfile::find_not_ascii<textfile::PortableScan>,
+                           &textfile::move_ascii<textfile::PortableScan>}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 /// A writer on a memory file, and what it wrote once flushed.

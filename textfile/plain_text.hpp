@@ -31,19 +31,27 @@ namespace textfile {
 // Every look stays within scan_overhang (dos_text.hpp) past a run's end.
 static_assert(PortableScan::width - 1 <= scan_overhang && ProcessorScan::width - 1 <= scan_overhang);
 
-/// The first byte in [begin, end) that is not plain text or that lies in
-/// `stops`, or `end`. The last look may reach `scan_overhang` bytes past
-/// `end`: the caller's buffer has room for that.
-template <class Scan = ProcessorScan>
-const unsigned char* find_not_plain(const unsigned char* begin, const unsigned char* end, ByteRange stops) {
+/// The first byte in [begin, end) that `look` flags, or `end`: the one loop
+/// of every search. `look(at)` gives the Scan's mask of the bytes among
+/// `Scan::width` at `at` that stop the search.
+template <class Scan, class Look>
+[[gnu::always_inline]] inline const unsigned char* find_first_stop(const unsigned char* begin, const unsigned char* end, Look look) {
     for (const unsigned char* at = begin; at < end; at += Scan::width) {
-        if (const typename Scan::Mask mask = Scan::stop_mask(at, stops)) {
+        if (const typename Scan::Mask mask = look(at)) {
             // A stop found in the overhang is no stop: the run goes to `end`.
             const unsigned char* stop = at + Scan::first_stop(mask);
             return stop < end ? stop : end;
         }
     }
     return end;
+}
+
+/// The first byte in [begin, end) that is not plain text or that lies in
+/// `stops`, or `end`. The last look may reach `scan_overhang` bytes past
+/// `end`: the caller's buffer has room for that.
+template <class Scan = ProcessorScan>
+const unsigned char* find_not_plain(const unsigned char* begin, const unsigned char* end, ByteRange stops) {
+    return find_first_stop<Scan>(begin, end, [stops](const unsigned char* at) { return Scan::stop_mask(at, stops); });
 }
 
 /// Two printable ASCII bytes that a run of printable ASCII stops at too.
@@ -57,13 +65,30 @@ struct AsciiStops {
 /// find_not_plain's.
 template <class Scan = ProcessorScan>
 const unsigned char* find_not_ascii(const unsigned char* begin, const unsigned char* end, AsciiStops stops) {
-    for (const unsigned char* at = begin; at < end; at += Scan::width) {
-        if (const typename Scan::Mask mask = Scan::ascii_stop_mask(at, stops.first, stops.second)) {
-            const unsigned char* stop = at + Scan::first_stop(mask);
-            return stop < end ? stop : end;
+    return find_first_stop<Scan>(
+        begin, end, [stops](const unsigned char* at) { return Scan::ascii_stop_mask(at, stops.first, stops.second); });
+}
+
+/// Moves the run of printable ASCII at `from` that find_not_ascii would
+/// find before `end` to `to`, and gives its length. Each move takes
+/// `Scan::width` bytes, so the last may read up to `scan_overhang` bytes
+/// past where the run ends, and write as many past its place in `to`,
+/// which must have room for them: none of that is text.
+template <class Scan = ProcessorScan>
+std::size_t move_ascii(const unsigned char* from, const unsigned char* end, unsigned char* to, AsciiStops stops) {
+    const std::size_t count = static_cast<std::size_t>(end - from);
+    for (std::size_t length = 0;; length += Scan::width) {
+        // Through a copy of its own, as in move_plain.
+        unsigned char bytes[Scan::width];
+        std::memcpy(bytes, from + length, Scan::width);
+        std::memcpy(to + length, bytes, Scan::width);
+        const typename Scan::Mask mask = Scan::ascii_stop_mask(bytes, stops.first, stops.second);
+        const std::size_t ahead = count - length;
+        if (mask != 0 || ahead <= Scan::width) {
+            const std::size_t plain = mask != 0 ? Scan::first_stop(mask) : Scan::width;
+            return length + (plain < ahead ? plain : ahead);
         }
     }
-    return end;
 }
 
 /// Moves the run at `run` that find_not_plain would find, up to its first
