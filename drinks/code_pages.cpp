@@ -152,7 +152,7 @@ const char* code_page_name(CodePage code_page) {
 }
 
 std::optional<CodePage> code_page_named(const char* name) {
-    for (const CodePage code_page : {CodePage::cp437, CodePage::cp850, CodePage::cp1252, CodePage::latin1}) {
+    for (const CodePage code_page : code_pages) {
         if (std::strcmp(name, code_page_name(code_page)) == 0) {
             return code_page;
         }

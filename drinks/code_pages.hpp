@@ -15,6 +15,9 @@ enum class CodePage {
     latin1,  ///< ISO 8859-1
 };
 
+/// Every code page, in the order the help and the mistakes list them.
+inline constexpr CodePage code_pages[] = {CodePage::cp437, CodePage::cp850, CodePage::cp1252, CodePage::latin1};
+
 /// The name a user gives for it, as the command line takes it and the JSON
 /// export records it: "437", "850", "1252" or "latin1".
 const char* code_page_name(CodePage code_page);

@@ -46,6 +46,11 @@ constexpr const char* version_text =
     "Copyright (c) 2026 The drinkconv project\n"
     "MIT License: you may use, copy, change and share it; there is NO WARRANTY.\n";
 
+/// A few names, joined for a message.
+struct ShortList {
+    char text[128] = "";
+};
+
 /// Writes all of `text`, or as much as the system takes.
 void show(const textfile::SystemIo& io, int fd, const char* text) {
     for (std::size_t left = std::strlen(text); left > 0;) {
@@ -77,22 +82,34 @@ void show(const textfile::SystemIo& io, int fd, const char* text) {
     va_end(arguments);
 }
 
-enum class Request { convert, help, version, mistake };
+Command asking_for(Request request) {
+    Command command;
+    command.request = request;
+    return command;
+}
 
-struct Command {
-    Request request = Request::convert;
-    const char* operand = nullptr;
-    Choices choices = {};
-};
-
-/// Tells a mistake in an option, and where to learn the right use.
-[[gnu::format(printf, 3, 4)]] Command refuse(const textfile::SystemIo& io, int fd, const char* format, ...) {
+/// A mistake in an option, and where to learn the right use.
+[[gnu::format(printf, 1, 2)]] Command refuse(const char* format, ...) {
+    Command command = asking_for(Request::mistake);
     std::va_list arguments;
     va_start(arguments, format);
-    complain_with(io, fd, format, arguments);
+    std::vsnprintf(command.mistake.text, sizeof command.mistake.text, format, arguments);
     va_end(arguments);
-    complain(io, fd, "Try 'drinkconv --help'.");
-    return {Request::mistake};
+    command.points_to_help = true;
+    return command;
+}
+
+/// The values a table names, as a mistake lists them: "a, b or c".
+template <class Table, class Name>
+ShortList list_of(const Table& table, Name name_of) {
+    ShortList list;
+    const std::size_t count = std::size(table);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* separator = i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        const std::size_t used = std::strlen(list.text);
+        std::snprintf(list.text + used, sizeof list.text - used, "%s%s", separator, name_of(table[i]));
+    }
+    return list;
 }
 
 bool asks_for_help_natively(int count, char** arguments) {
@@ -105,11 +122,11 @@ bool asks_for_help_natively(int count, char** arguments) {
     return false;
 }
 
-/// Reads the command line as every command-line user expects it. A mistake
-/// is told on standard error at once.
-Command parse(int count, char** arguments, const StandardStreams& streams, const textfile::SystemIo& io) {
+}  // namespace
+
+Command parse_command_line(int count, char** arguments) {
     if (asks_for_help_natively(count, arguments)) {
-        return {Request::help};
+        return asking_for(Request::help);
     }
     // The long options answer with values no short option has, so a
     // mistake in one is told as the long option it is.
@@ -131,60 +148,60 @@ Command parse(int count, char** arguments, const StandardStreams& streams, const
         switch (got) {
         case 'h':
         case help_option:
-            return {Request::help};
+            return asking_for(Request::help);
         case version_option:
-            return {Request::version};
+            return asking_for(Request::version);
         case format_option:
             if (const std::optional<Format> format = format_named(optarg)) {
                 command.choices.format = *format;
                 break;
             }
-            return refuse(io, streams.error, "drinkconv: unknown format '%s': give report, csv or json", optarg);
+            return refuse("drinkconv: unknown format '%s': give %s", optarg,
+                          list_of(formats, [](const FormatName& named) { return named.value; }).text);
         case code_page_option:
             if (const std::optional<CodePage> code_page = code_page_named(optarg)) {
                 command.choices.code_page = *code_page;
                 break;
             }
-            return refuse(io, streams.error, "drinkconv: unknown code page '%s': give 437, 850, 1252 or latin1",
-                          optarg);
+            return refuse("drinkconv: unknown code page '%s': give %s", optarg, list_of(code_pages, code_page_name).text);
         case delimiter_option:
             if (const std::optional<Delimiter> delimiter = delimiter_named(optarg)) {
                 command.choices.delimiter = *delimiter;
                 delimiter_given = true;
                 break;
             }
-            return refuse(io, streams.error, "drinkconv: unknown delimiter '%s': give comma, semicolon or tab",
-                          optarg);
+            return refuse("drinkconv: unknown delimiter '%s': give %s", optarg,
+                          list_of(delimiter_names, [](const DelimiterName& named) { return named.name; }).text);
         case ':':
             // MinGW's getopt_long also answers ':' for a value given to an
             // option that takes none (--help=all), where glibc's answers '?'.
             if (optopt == format_option || optopt == code_page_option || optopt == delimiter_option) {
-                return refuse(io, streams.error, "drinkconv: option '%s' needs a value", arguments[optind - 1]);
+                return refuse("drinkconv: option '%s' needs a value", arguments[optind - 1]);
             }
             [[fallthrough]];
         default:
             if (optopt == 0 || optopt >= help_option) {
-                return refuse(io, streams.error, "drinkconv: unknown option '%s'", arguments[optind - 1]);
+                return refuse("drinkconv: unknown option '%s'", arguments[optind - 1]);
             }
-            return refuse(io, streams.error, "drinkconv: unknown option '-%c'", optopt);
+            return refuse("drinkconv: unknown option '-%c'", optopt);
         }
     }
     // Told once all the options are read, as --format may come after it.
     if (delimiter_given && command.choices.format != Format::csv) {
-        return refuse(io, streams.error, "drinkconv: option '--delimiter' goes with --format=csv alone");
+        return refuse("drinkconv: option '--delimiter' goes with --format=csv alone");
     }
     if (count - optind > 1) {
-        complain(io, streams.error, "drinkconv: extra operand '%s': give one folder at most", arguments[optind + 1]);
-        return {Request::mistake};
+        Command mistake = asking_for(Request::mistake);
+        std::snprintf(mistake.mistake.text, sizeof mistake.mistake.text,
+                      "drinkconv: extra operand '%s': give one folder at most", arguments[optind + 1]);
+        return mistake;
     }
     command.operand = optind < count ? arguments[optind] : nullptr;
     return command;
 }
 
-}  // namespace
-
 int run_command(int count, char** arguments, const StandardStreams& streams, const textfile::SystemIo& io) {
-    const Command command = parse(count, arguments, streams, io);
+    const Command command = parse_command_line(count, arguments);
     switch (command.request) {
     case Request::help:
         show(io, streams.output, usage_text);
@@ -193,6 +210,10 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
         show(io, streams.output, version_text);
         return 0;
     case Request::mistake:
+        complain(io, streams.error, "%s", command.mistake.text);
+        if (command.points_to_help) {
+            complain(io, streams.error, "Try 'drinkconv --help'.");
+        }
         return status_wrong_usage;
     case Request::convert:
         break;

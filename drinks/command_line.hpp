@@ -1,9 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "drinks/choices.hpp"
+#include "drinks/program.hpp"
 #include "textfile/system_io.hpp"
 
 namespace drinks {
+
+/// What the command line asks for.
+enum class Request { convert, help, version, mistake };
+
+struct Command {
+    Request request = Request::convert;
+    const char* operand = nullptr;  ///< the folder, or nullptr for the current one
+    Choices choices = {};
+    Message mistake;                ///< for a mistake: what is wrong, in one line
+    bool points_to_help = false;    ///< for a mistake in an option: "Try 'drinkconv --help'." follows
+};
+
+/// Reads the command line as every command-line user expects it: options
+/// as getopt_long reads them, then at most one operand. Writes nothing.
+Command parse_command_line(int count, char** arguments);
 
 /// The program's standard streams, by descriptor.
 struct StandardStreams {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The command line in this process: the window that waits for Enter.
+// The command line in this process: how it is read, and the window that
+// waits for Enter.
 
 #include "drinks/command_line.hpp"
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +20,128 @@ using testing_support::MemoryFile;
 using testing_support::ScriptedIo;
 
 const std::string prompt = "\r\nPress Enter to close this window.";
+
+/// One command line and what it asks for.
+struct Reading {
+    const char* name;
+    std::vector<std::string> arguments;
+    drinks::Request request;
+    const char* operand;  // nullptr: the current folder
+    drinks::Choices choices;
+    std::string mistake;  // the mistake's line, for a mistake
+    bool points_to_help;
+};
+
+void PrintTo(const Reading& c, std::ostream* os) { *os << c.name; }
+
+drinks::Choices choosing(drinks::Format format, drinks::CodePage code_page = drinks::CodePage::cp437,
+                         drinks::Delimiter delimiter = drinks::Delimiter::comma) {
+    drinks::Choices choices;
+    choices.format = format;
+    choices.code_page = code_page;
+    choices.delimiter = delimiter;
+    return choices;
+}
+
+class CommandLineReading : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(CommandLineReading, GivesWhatTheLineAsksFor) {
+    const Reading& c = GetParam();
+    std::vector<std::string> words = {"drinkconv"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> arguments;
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
+    const drinks::Command command = drinks::parse_command_line(static_cast<int>(words.size()), arguments.data());
+    ASSERT_EQ(command.request, c.request);
+    if (c.request == drinks::Request::mistake) {
+        EXPECT_EQ(command.mistake.text, c.mistake);
+        EXPECT_EQ(command.points_to_help, c.points_to_help);
+        return;
+    }
+    if (c.request != drinks::Request::convert) {
+        return;
+    }
+    EXPECT_EQ(command.operand == nullptr, c.operand == nullptr);
+    if (command.operand != nullptr && c.operand != nullptr) {
+        EXPECT_STREQ(command.operand, c.operand);
+    }
+    EXPECT_EQ(command.choices.format, c.choices.format);
+    EXPECT_EQ(command.choices.code_page, c.choices.code_page);
+    EXPECT_EQ(command.choices.delimiter, c.choices.delimiter);
+}
+
+using drinks::CodePage;
+using drinks::Delimiter;
+using drinks::Format;
+using drinks::Request;
+
+/// "/?" is help on Windows alone, and a folder's name elsewhere.
+const bool slash_question_is_help = textfile::native_help_option() != nullptr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineReading,
+    ::testing::Values(
+        Reading{"nothing", {}, Request::convert, nullptr, {}, "", false},
+        Reading{"a_folder", {"old-disk"}, Request::convert, "old-disk", {}, "", false},
+        Reading{"every_choice", {"--format=csv", "--code-page=850", "--delimiter=semicolon", "d"}, Request::convert,
+                "d", choosing(Format::csv, CodePage::cp850, Delimiter::semicolon), "", false},
+        Reading{"values_as_next_words", {"--format", "json", "--code-page", "latin1"}, Request::convert, nullptr,
+                choosing(Format::json, CodePage::latin1), "", false},
+        Reading{"the_last_format_wins", {"--format=json", "--format=report"}, Request::convert, nullptr,
+                choosing(Format::report), "", false},
+        Reading{"tab_after_the_format", {"--delimiter=tab", "--format=csv"}, Request::convert, nullptr,
+                choosing(Format::csv, CodePage::cp437, Delimiter::tab), "", false},
+        Reading{"folder_before_the_options", {"d", "--format=csv"}, Request::convert, "d", choosing(Format::csv), "",
+                false},
+        Reading{"a_dash_folder_after_the_end", {"--", "-old"}, Request::convert, "-old", {}, "", false},
+        Reading{"windows_help_after_the_end", {"--", "/?"}, Request::convert, "/?", {}, "", false},
+        Reading{"windows_help", {"/?"}, slash_question_is_help ? Request::help : Request::convert, "/?", {}, "",
+                false},
+        Reading{"help", {"--help"}, Request::help, nullptr, {}, "", false},
+        Reading{"help_short", {"-h", "--x"}, Request::help, nullptr, {}, "", false},
+        Reading{"version", {"--version", "d"}, Request::version, nullptr, {}, "", false},
+        Reading{"unknown_long_option", {"--x"}, Request::mistake, nullptr, {}, "drinkconv: unknown option '--x'",
+                true},
+        Reading{"unknown_short_option", {"-q"}, Request::mistake, nullptr, {}, "drinkconv: unknown option '-q'", true},
+        Reading{"help_given_a_value", {"--help=all"}, Request::mistake, nullptr, {},
+                "drinkconv: unknown option '--help=all'", true},
+        Reading{"unknown_format", {"--format=xml"}, Request::mistake, nullptr, {},
+                "drinkconv: unknown format 'xml': give report, csv or json", true},
+        Reading{"unknown_code_page", {"--code-page=866"}, Request::mistake, nullptr, {},
+                "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1", true},
+        Reading{"unknown_delimiter", {"--format=csv", "--delimiter=pipe"}, Request::mistake, nullptr, {},
+                "drinkconv: unknown delimiter 'pipe': give comma, semicolon or tab", true},
+        Reading{"delimiter_without_csv", {"--delimiter=tab", "--format=json"}, Request::mistake, nullptr, {},
+                "drinkconv: option '--delimiter' goes with --format=csv alone", true},
+        Reading{"format_without_a_value", {"--format"}, Request::mistake, nullptr, {},
+                "drinkconv: option '--format' needs a value", true},
+        Reading{"two_folders", {"a", "b"}, Request::mistake, nullptr, {},
+                "drinkconv: extra operand 'b': give one folder at most", false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+/// The help names every format and its file as the table has them, and
+/// every code page and delimiter, so that it cannot drift from the table.
+TEST(CommandLine, HelpNamesEveryValueTheTablesHave) {
+    MemoryFile shown;
+    ScriptedIo io(-1);
+    char program[] = "drinkconv";
+    char help[] = "--help";
+    char* arguments[] = {program, help, nullptr};
+    ASSERT_EQ(drinks::run_command(2, arguments, {-1, shown.fd(), -1}, io), 0);
+    const std::string text = shown.contents();
+    for (const drinks::FormatName& named : drinks::formats) {
+        EXPECT_NE(text.find(std::string(named.value) + " (" + named.file_name), std::string::npos) << named.value;
+    }
+    for (const drinks::CodePage code_page : drinks::code_pages) {
+        EXPECT_NE(text.find(drinks::code_page_name(code_page)), std::string::npos) << drinks::code_page_name(code_page);
+    }
+    for (const drinks::DelimiterName& named : drinks::delimiter_names) {
+        EXPECT_NE(text.find(named.name), std::string::npos) << named.name;
+    }
+}
 
 TEST(OwnWindow, WaitsForEnterOnlyInAConsoleOfItsOwnStartedFromTheFileManager) {
     // A console of its own is not enough: a scheduler, a script's "start"
