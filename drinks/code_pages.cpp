@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The four code pages' upper halves and their UTF-8 forms, made into tables
+// when the program is compiled.
 #include "drinks/code_pages.hpp"
 
 #include <array>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The code pages a database may be written in, and the decoding of their
+// bytes into Unicode for the exports and the page.
 #pragma once
 
 #include <cstddef>

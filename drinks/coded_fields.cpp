@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The coded run read from drinks1.dat and its four labelled lines written
+// into the report.
 #include "drinks/coded_fields.hpp"
 
 #include "textfile/text_block.hpp"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The coded fields: the code digits, the four code tables, the layout of a
+// coded run and its reading.
 #pragma once
 
 #include "textfile/text_reader.hpp"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The command line: reading the options and the folder, the help, the
+// version, and the mistakes and messages on standard error.
 #include "drinks/command_line.hpp"
 
 #include "drinks/program.hpp"

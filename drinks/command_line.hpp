@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The command line's side of the program: what it asks for, the run it
+// starts, and the window that waits for Enter.
 #pragma once
 
 #include "drinks/choices.hpp"

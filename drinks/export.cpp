@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The CSV and JSON exports: every record as data in UTF-8, by one table of
+// each format's strings and rules.
 #include "drinks/export.hpp"
 
 #include "textfile/plain_text.hpp"

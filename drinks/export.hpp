@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The sink that writes the records of a run as CSV or JSON.
 #pragma once
 
 #include "drinks/choices.hpp"

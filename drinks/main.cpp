@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The program's entry: readies the process, runs the command line and ends
+// with its status.
 #include "drinks/command_line.hpp"
 
 int main(int count, char** arguments) {

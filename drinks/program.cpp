@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// One whole run: the folder, the three files found and opened in their
+// order, the conversion, and its outcome as values.
 #include "drinks/program.hpp"
 
 #include "drinks/conversion.hpp"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The run of the program on one folder, and what happened as values: the
+// records converted, the failures and the warnings.
 #pragma once
 
 #include "drinks/conversion.hpp"

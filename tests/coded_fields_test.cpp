@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The four code tables and the decoder of the coded run, position by
+// position.
 #include "drinks/coded_fields.hpp"
 
 #include "test_support.hpp"

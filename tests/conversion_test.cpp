@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The run over records in memory: the framing and pairing of records and
+// their edge cases.
 #include "drinks/conversion.hpp"
 
 #include "test_support.hpp"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Random databases of every shape the rules allow, for the differential,
+// export and fuzz tests.
 #include "database_generator.hpp"
 
 namespace testing_support {

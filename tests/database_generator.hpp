@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Random databases for the tests, from a seed.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The exports in process: each format's bytes for a table of record shapes,
+// and fields longer than the sink holds.
 #include "drinks/export.hpp"
 
 #include "test_support.hpp"

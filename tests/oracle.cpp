@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// A second, whole-buffer reading of the rules that shares no code with the
+// program: the reference the differential and fuzz tests compare with.
 #include "oracle.hpp"
 
 #include <array>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The oracle: a second reading of the rules, for the tests alone.
 #pragma once
 
 #include <array>

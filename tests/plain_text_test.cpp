@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The scans and the copies of plain text, every scan held to a
+// byte-at-a-time reference.
 #include "textfile/plain_text.hpp"
 
 #include "test_platform.hpp"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Starting the built program as a child, bounded in time and file size,
+// through the emulator for a cross build.
 #include "run_binary.hpp"
 
 #include "test_support.hpp"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The end-to-end tests' runner of the built program.
 #pragma once
 
 #include <sys/resource.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The suite's main: GoogleTest's, with SIGPIPE ignored as the program ignores it.
 #include <gtest/gtest.h>
 
 #include <csignal>

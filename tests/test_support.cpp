@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Helpers the tests share: temporary folders, memory files and a system
+// table that fails on demand.
 #include "test_support.hpp"
 
 #include "drinks/conversion.hpp"

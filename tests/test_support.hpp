@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Helpers the tests share, and ScriptedIo, the system table that fails on
+// demand.
 #pragma once
 
 #include "drinks/conversion.hpp"

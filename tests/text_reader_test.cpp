@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The text reader: its byte rules, every buffer boundary and every failure
+// of a transfer.
 #include "textfile/text_reader.hpp"
 
 #include "test_platform.hpp"

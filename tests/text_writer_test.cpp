@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The text writer: line ends, 0xFF, full buffers, the console, and every
+// failure of a transfer.
 #include "textfile/text_writer.hpp"
 
 #include "test_platform.hpp"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The rules of a DOS text file in one place: the buffer size, the control
+// bytes, the CR LF line end and what counts as plain text.
 #pragma once
 
 #include <cstddef>

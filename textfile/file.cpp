@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Files and folders over the system table: opening, identities, cutting and
+// finding a name as DOS wrote it.
 #include "textfile/file.hpp"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// A file or folder held open, and the look-up of a name in any case.
 #pragma once
 
 #include "textfile/system_io.hpp"

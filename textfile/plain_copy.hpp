@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Copies of plain text from a reader to a destination in whole runs: the
+// report's writer, an export's field, or nothing.
 #pragma once
 
 #include "textfile/plain_text.hpp"

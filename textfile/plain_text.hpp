@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The searches and moves of plain text a scan's width at a time, and the one
+// choice of the processor's scan.
 #pragma once
 
 #include "textfile/dos_text.hpp"

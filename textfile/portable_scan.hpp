@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The look at eight bytes in a 64-bit word, with integer arithmetic alone,
+// that every processor can run.
 #pragma once
 
 #include "textfile/dos_text.hpp"

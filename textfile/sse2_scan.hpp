@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The same look as the portable scan, at sixteen bytes with SSE2.
 #pragma once
 
 #include "textfile/dos_text.hpp"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The one table of system calls every file and console transfer goes
+// through, so that tests can make any of them fail.
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Short padded texts, and blocks of them built in a writer's buffer.
 #pragma once
 
 #include "textfile/dos_text.hpp"

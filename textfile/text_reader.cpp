@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The text reader's refills and its slow path, one character at a time.
 #include "textfile/text_reader.hpp"
 
 #include <cassert>

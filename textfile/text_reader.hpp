@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The text reader: a DOS text file read as characters, CRs dropped, ended
+// by Ctrl-Z or the end of the file.
 #pragma once
 
 #include "textfile/dos_text.hpp"

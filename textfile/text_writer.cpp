@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The text writer's transfers and its slow path, one character at a time.
 #include "textfile/text_writer.hpp"
 
 #include <cassert>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The text writer: characters written as a DOS text file, CR LF line ends,
+// in full buffers, or at once on the console.
 #pragma once
 
 #include "textfile/dos_text.hpp"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// What the fuzz targets share: a divergence from the oracle stops the run as a finding.
 #pragma once
 
 #include <cstdio>

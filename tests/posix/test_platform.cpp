@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The test helpers' POSIX side: memory files, pipes and folders.
 #include "test_platform.hpp"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The test helpers' Windows side: memory files, pipes and folders.
 #include "test_platform.hpp"
 
 #include <windows.h>
