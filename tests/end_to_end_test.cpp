@@ -21,6 +21,7 @@
 #include <utility>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -102,6 +103,21 @@ std::map<std::string, std::string> everything_in(const TemporaryDirectory& direc
         files[name] = entry.is_regular_file() ? directory.read(name) : "(folder)";
     }
     return files;
+}
+
+/// The command line that asks for `format`: none for the report, which is
+/// what a run without options writes.
+Invocation asking_for(const drinks::FormatName& format) {
+    if (format.format == drinks::Format::report) {
+        return {};
+    }
+    return with_arguments({std::string("--format=") + format.value});
+}
+
+/// A case of a table that holds for every format, named after both.
+template <class Case>
+std::string named_for_each_format(const ::testing::TestParamInfo<std::tuple<Case, drinks::FormatName>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).value;
 }
 
 /// The files of a database as they come off an old disk, in some case, and
@@ -443,35 +459,37 @@ struct InputFailure {
 
 void PrintTo(const InputFailure& c, std::ostream* os) { *os << c.name; }
 
-class InputOpenFailure : public EndToEnd, public ::testing::WithParamInterface<InputFailure> {};
+class InputOpenFailure : public EndToEnd,
+                         public ::testing::WithParamInterface<std::tuple<InputFailure, drinks::FormatName>> {};
 
-TEST_P(InputOpenFailure, IsReportedAndLeavesTheReportAlone) {
-    const InputFailure& c = GetParam();
+TEST_P(InputOpenFailure, IsReportedAndLeavesTheOutputAlone) {
+    const auto& [c, format] = GetParam();
     write_inputs(margarita, "Shake well.\r\n");
     fs::remove(path(c.file));
     if (c.make_directory) {
         fs::create_directory(path(c.file));
     }
-    // With no report yet, none is created.
-    Finished run = run_drinkconv(directory.path());
+    // With no output yet, none is created.
+    Finished run = run_drinkconv(directory.path(), asking_for(format));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.standard_error, std::string("drinkconv: ") + c.file + ": " + c.reason + "\n");
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_FALSE(fs::exists(path("drinks.out")));
-    // An existing report is neither cut nor changed.
-    directory.write("drinks.out", "the last good report");
-    run = run_drinkconv(directory.path());
+    EXPECT_FALSE(fs::exists(path(format.file_name)));
+    // An existing output is neither cut nor changed.
+    directory.write(format.file_name, "the last good output");
+    run = run_drinkconv(directory.path(), asking_for(format));
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(report(), "the last good report");
+    EXPECT_EQ(directory.read(format.file_name), "the last good output");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InputOpenFailure,
-    ::testing::Values(InputFailure{"drinks1_missing", "drinks1.dat", false, "No such file or directory"},
-                      InputFailure{"drinks2_missing", "drinks2.dat", false, "No such file or directory"},
-                      InputFailure{"drinks1_directory", "drinks1.dat", true, "Is a directory"},
-                      InputFailure{"drinks2_directory", "drinks2.dat", true, "Is a directory"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    ::testing::Combine(::testing::Values(InputFailure{"drinks1_missing", "drinks1.dat", false, "No such file or directory"},
+                                         InputFailure{"drinks2_missing", "drinks2.dat", false, "No such file or directory"},
+                                         InputFailure{"drinks1_directory", "drinks1.dat", true, "Is a directory"},
+                                         InputFailure{"drinks2_directory", "drinks2.dat", true, "Is a directory"}),
+                       ::testing::ValuesIn(drinks::formats)),
+    named_for_each_format<InputFailure>);
 
 /// As root, the program runs as "nobody", who must be able to enter the
 /// directory and create files in it.
@@ -501,14 +519,30 @@ TEST_F(EndToEnd, UnreadableInputIsReported) {
     EXPECT_FALSE(fs::exists(path("drinks.out")));
 }
 
-TEST_F(EndToEnd, ReportThatIsADirectoryIsReported) {
+class EveryFormat : public EndToEnd, public ::testing::WithParamInterface<drinks::FormatName> {};
+
+TEST_P(EveryFormat, OutputThatIsADirectoryIsReported) {
+    const drinks::FormatName& format = GetParam();
     write_inputs(margarita, "Shake well.\r\n");
-    fs::create_directory(path("drinks.out"));
-    const Finished run = run_drinkconv(directory.path());
+    fs::create_directory(path(format.file_name));
+    const Finished run = run_drinkconv(directory.path(), asking_for(format));
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: Is a directory\n");
+    EXPECT_EQ(run.standard_error, std::string("drinkconv: ") + format.file_name + ": Is a directory\n");
     EXPECT_EQ(run.standard_output, "");
 }
+
+TEST_P(EveryFormat, FullDeviceIsReportedAfterTheRunEnds) {
+    const drinks::FormatName& format = GetParam();
+    write_inputs(repeated(margarita, 20), repeated(partner, 20));
+    fs::create_symlink("/dev/full", path(format.file_name));
+    const Finished run = run_drinkconv(directory.path(), asking_for(format));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, std::string("drinkconv: ") + format.file_name + ": No space left on device\n");
+    EXPECT_EQ(run.standard_output, banner + std::string(20, '.')) << "the run still goes to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(drinks::formats),
+                         [](const auto& param_info) { return std::string(param_info.param.value); });
 
 TEST_F(EndToEnd, ReportThatCannotBeWrittenIsReported) {
     // A file without write permission is a read-only file on Windows, which
@@ -536,41 +570,35 @@ struct SameFile {
 
 void PrintTo(const SameFile& c, std::ostream* os) { *os << c.name; }
 
-class ReportIsAnInput : public EndToEnd, public ::testing::WithParamInterface<SameFile> {};
+class OutputIsAnInput : public EndToEnd,
+                        public ::testing::WithParamInterface<std::tuple<SameFile, drinks::FormatName>> {};
 
-TEST_P(ReportIsAnInput, IsRefusedBeforeAnythingIsCut) {
-    const SameFile& c = GetParam();
+TEST_P(OutputIsAnInput, IsRefusedBeforeAnythingIsCut) {
+    const auto& [c, format] = GetParam();
     const std::string drinks1 = repeated(margarita, 40);
     const std::string drinks2 = repeated(partner, 40);
     write_inputs(drinks1, drinks2);
     if (c.symbolic) {
-        fs::create_symlink(c.input, path("drinks.out"));
+        fs::create_symlink(c.input, path(format.file_name));
     } else {
-        fs::create_hard_link(path(c.input), path("drinks.out"));
+        fs::create_hard_link(path(c.input), path(format.file_name));
     }
-    const Finished run = run_drinkconv(directory.path());
+    const Finished run = run_drinkconv(directory.path(), asking_for(format));
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.standard_error, std::string("drinkconv: drinks.out: is the same file as ") + c.input + "\n");
+    EXPECT_EQ(run.standard_error,
+              std::string("drinkconv: ") + format.file_name + ": is the same file as " + c.input + "\n");
     EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(directory.read("drinks1.dat"), drinks1);
     EXPECT_EQ(directory.read("drinks2.dat"), drinks2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ReportIsAnInput,
-                         ::testing::Values(SameFile{"hard_link_to_drinks1", "drinks1.dat", false},
-                                           SameFile{"symbolic_link_to_drinks1", "drinks1.dat", true},
-                                           SameFile{"hard_link_to_drinks2", "drinks2.dat", false},
-                                           SameFile{"symbolic_link_to_drinks2", "drinks2.dat", true}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST_F(EndToEnd, FullDeviceIsReportedAfterTheRunEnds) {
-    write_inputs(repeated(margarita, 20), repeated(partner, 20));
-    fs::create_symlink("/dev/full", path("drinks.out"));
-    const Finished run = run_drinkconv(directory.path());
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: No space left on device\n");
-    EXPECT_EQ(run.standard_output, banner + std::string(20, '.')) << "the run still goes to its end";
-}
+INSTANTIATE_TEST_SUITE_P(Links, OutputIsAnInput,
+                         ::testing::Combine(::testing::Values(SameFile{"hard_link_to_drinks1", "drinks1.dat", false},
+                                                              SameFile{"symbolic_link_to_drinks1", "drinks1.dat", true},
+                                                              SameFile{"hard_link_to_drinks2", "drinks2.dat", false},
+                                                              SameFile{"symbolic_link_to_drinks2", "drinks2.dat", true}),
+                                            ::testing::ValuesIn(drinks::formats)),
+                         named_for_each_format<SameFile>);
 
 TEST_F(EndToEnd, FileSizeLimitKeepsExactlyTheBytesTransferred) {
     SKIP_FOR_WINDOWS("Windows has no limit on the size of the files a process writes");
@@ -740,15 +768,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportCase{"csv_by_tabs", {"--format=csv", "--delimiter", "tab"}, "drinks.csv", nullptr,
                                  margarita_csv_tab}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST_F(EndToEnd, ExportToAFullDeviceIsReportedAfterTheRunEnds) {
-    write_inputs(repeated(margarita, 20), repeated(partner, 20));
-    fs::create_symlink("/dev/full", path("drinks.csv"));
-    const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=csv"}));
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.standard_error, "drinkconv: drinks.csv: No space left on device\n");
-    EXPECT_EQ(run.standard_output, banner + std::string(20, '.')) << "the run still goes to its end";
-}
 
 TEST_F(EndToEnd, ExportThatIsAnInputIsRefusedBeforeAnythingIsCut) {
     write_inputs(two_margaritas, two_partners);
