@@ -42,9 +42,10 @@ concept RecordSink = requires(Sink& sink, std::uint64_t record, int first_digit,
 };
 
 /// Passes the record's leading text to `text` and gives the code digit that
-/// ends it, or end of input when drinks1 ends first.
+/// ends it, or end of input when drinks1 ends first. Inlined into the run,
+/// where most of a database's bytes pass through it.
 template <textfile::TextDestination Text>
-int scan_to_code_digit(textfile::TextReader& drinks1, Text& text) {
+[[gnu::always_inline]] inline int scan_to_code_digit(textfile::TextReader& drinks1, Text& text) {
     for (;;) {
         text.take_plain(drinks1, code_digits);
         const int character = drinks1.read();
