@@ -15,15 +15,23 @@ const inputs = {drinks1: element('drinks1'), drinks2: element('drinks2')};
 const convertButton = element('convert');
 const cancelButton = element('cancel');
 const saveButton = element('save');
-// The file each Save button gives; drinks.out is the report itself, the
-// others are made by a run of their own when asked for.
-const saveButtons = {'drinks.out': saveButton, 'drinks.csv': element('save-csv'), 'drinks.json': element('save-json')};
-const reportName = 'drinks.out';
+// The Save button of each format, by the value that names it on the
+// command line; the report is the run of Convert itself, the exports are
+// made by a run of their own when asked for.
+const saveButtons = {report: saveButton, csv: element('save-csv'), json: element('save-json')};
 const numbers = new Intl.NumberFormat();
 const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
 const workerUrl = URL.createObjectURL(new Blob([element('worker-source').textContent], {type: 'text/javascript'}));
 let worker = null;
+// The names of the program's files, by what each is (drinks1, drinks2, and
+// each format as saveButtons names it), as its worker gives them once it
+// has started; until then, nothing that names a file is shown.
+let names = null;
+// Which input each name of a dropped file stands for, from the names.
+let copyPatterns = null;
+// Files dropped before the names came, taken once they have.
+let droppedEarly = null;
 
 // The run whose answers the page takes; any other run's are stale.
 let lastRun = 0;
@@ -36,8 +44,8 @@ let report = null;
 let reportUrl = null;
 // The export saved last, kept until the next so that its download can end.
 let exportUrl = null;
-// What the run now going writes, and the files it reads.
-let runOutput = reportName;
+// The format of the run now going, and the files it reads.
+let runFormat = 'report';
 let runFiles = null;
 // The decoding of the shown report that the page waits for: the last asked.
 let lastDecode = 0;
@@ -77,14 +85,18 @@ function setState(state) {
 
 // Says which file is still wanted, or what the choice now is; never an
 // error, since nothing has gone wrong by choosing one file first.
+// Until the program has named its files, Convert waits with the hint.
 function showHint() {
+  if (!names) {
+    return;
+  }
   const one = chosen('drinks1');
   const two = chosen('drinks2');
   let wanted = '';
   if (one && !two) {
-    wanted = 'Now choose drinks2.dat.';
+    wanted = `Now choose ${names.drinks2}.`;
   } else if (two && !one) {
-    wanted = 'Now choose drinks1.dat.';
+    wanted = `Now choose ${names.drinks1}.`;
   } else if (one && two && choiceIsNew) {
     wanted = running ? 'Your new choice is kept: press Convert once this run is over.'
                      : 'Both files are chosen: press Convert.';
@@ -191,11 +203,11 @@ function delimiterChosen() {
 }
 
 // The note on the Save buttons: what the exports are decoded from, and
-// what separates the fields of drinks.csv; both are held during an export.
+// what separates the fields of the CSV; both are held during an export.
 function describeExports() {
   element('export-note').textContent =
-    `drinks.csv and drinks.json are in UTF-8, decoded from ${codePageShown().label}, as the report is shown; ` +
-    `drinks.csv separates its fields by ${delimiterChosen().label}.`;
+    `${names.csv} and ${names.json} are in UTF-8, decoded from ${codePageShown().label}, as the report is shown; ` +
+    `${names.csv} separates its fields by ${delimiterChosen().label}.`;
 }
 
 function codePageShown() {
@@ -210,7 +222,7 @@ function showReport() {
   const note = element('report-note');
   note.hidden = report.shown.length === report.size;
   note.textContent = `Showing the first ${readableSize(report.shown.length)} of ${readableSize(report.size)}; ` +
-                     'the saved drinks.out holds all of it.';
+                     `the saved ${names.report} holds all of it.`;
   describeExports();
   const view = element('report');
   view.setAttribute('aria-busy', 'true');
@@ -233,7 +245,7 @@ function decoded(data) {
   } else {
     view.textContent = '';
     element('report-note').hidden = false;
-    element('report-note').textContent = `The report cannot be shown (${data.text}); Save drinks.out still gives it.`;
+    element('report-note').textContent = `The report cannot be shown (${data.text}); Save ${names.report} still gives it.`;
   }
   view.removeAttribute('aria-busy');
   decodeDone.resolve();
@@ -268,8 +280,8 @@ function readChosen(file) {
 
 // Convert reads the files chosen now; an export reads again those the
 // report shown came from, so that all three files are of one database.
-function startRun(output) {
-  const exporting = output !== reportName;
+function startRun(format) {
+  const exporting = format !== 'report';
   if (exporting && !report) {
     return;
   }
@@ -286,13 +298,13 @@ function startRun(output) {
   lastRun += 1;
   const id = lastRun;
   running = true;
-  runOutput = output;
+  runFormat = format;
   runFiles = files;
   setState('running');
   progressTotal = files.drinks1.size;
   element('progress').value = 0;
   element('progress-box').hidden = progressTotal < progressBarFrom;
-  element('status').textContent = exporting ? `Making ${output}…` : 'Converting…';
+  element('status').textContent = exporting ? `Making ${names[format]}…` : 'Converting…';
   cancelButton.hidden = false;
   cancelButton.focus();
   setSavesEnabled(false);
@@ -303,11 +315,11 @@ function startRun(output) {
   element('delimiter').disabled = exporting;
   showHint();
   const codePage = codePageShown().name;
-  const delimiter = output === 'drinks.csv' ? delimiterChosen().name : '';
+  const delimiter = format === 'csv' ? delimiterChosen().name : '';
   Promise.all([readChosen(files.drinks1), readChosen(files.drinks2)]).then(([drinks1, drinks2]) => {
     if (id === lastRun) {
       const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
-      worker.postMessage({type: 'run', id, output, codePage, delimiter, drinks1, drinks2}, moved);
+      worker.postMessage({type: 'run', id, format, codePage, delimiter, drinks1, drinks2}, moved);
     }
   });
 }
@@ -335,7 +347,7 @@ function summaryOf(output, result, size) {
   for (const warning of result.warnings) {
     if (warning.kind === 'records-left') {
       const count = warning.recordsLeft;
-      parts.push(`${plural(count, 'record')} of drinks1.dat ${count === 1 ? 'was' : 'were'} not converted.`);
+      parts.push(`${plural(count, 'record')} of ${names.drinks1} ${count === 1 ? 'was' : 'were'} not converted.`);
     }
   }
   return parts.join(' ');
@@ -350,18 +362,18 @@ function finishRun(result) {
     return;
   }
   const blob = result.file;
-  const output = runOutput;
+  const format = runFormat;
   const files = runFiles;
-  const summary = summaryOf(output, result, blob.size);
+  const summary = summaryOf(names[format], result, blob.size);
   const state = result.warnings.length > 0 ? 'warned' : 'converted';
-  if (output !== reportName) {
+  if (format !== 'report') {
     if (exportUrl) {
       URL.revokeObjectURL(exportUrl);
     }
     exportUrl = URL.createObjectURL(blob);
-    download(exportUrl, output);
+    download(exportUrl, names[format]);
     element('status').textContent = summary;
-    endRun(state, saveButtons[output]);
+    endRun(state, saveButtons[format]);
     return;
   }
   // The run is not over until the report is in place, so no new run can
@@ -394,6 +406,10 @@ function failRun(advice) {
 
 function answer(event) {
   const data = event.data;
+  if (data.type === 'ready') {
+    takeNames(data.names);
+    return;
+  }
   if (data.type === 'decoded' || data.type === 'decode-fault') {
     decoded(data);
     return;
@@ -421,9 +437,11 @@ function answer(event) {
 function startWorker() {
   worker = new Worker(workerUrl);
   worker.onmessage = answer;
+  // A worker that never started never gave the names either, and without
+  // them Convert stays disabled: the page says so at once.
   worker.onerror = event => {
     event.preventDefault();
-    if (running) {
+    if (running || !names) {
       failRun(`The converter could not start (${event.message}): reload the page.`);
     }
   };
@@ -438,12 +456,12 @@ function cancelRun() {
   lastRun += 1;
   worker.terminate();
   startWorker();
-  if (runOutput === reportName) {
+  if (runFormat === 'report') {
     withdrawReport();
     element('status').textContent = 'Stopped: no report was made. Press Convert to start again.';
     choiceIsNew = true;
   } else {
-    element('status').textContent = `Stopped: ${runOutput} was not made.`;
+    element('status').textContent = `Stopped: ${names[runFormat]} was not made.`;
     // A decoding the ended worker still owed is asked of the new one.
     if (element('report').hasAttribute('aria-busy')) {
       showReport();
@@ -464,7 +482,7 @@ function download(url, name) {
 
 function saveReport() {
   if (reportUrl) {
-    download(reportUrl, reportName);
+    download(reportUrl, names.report);
   }
 }
 
@@ -478,23 +496,28 @@ function choiceChanged() {
 
 inputs.drinks1.addEventListener('change', choiceChanged);
 inputs.drinks2.addEventListener('change', choiceChanged);
-convertButton.addEventListener('click', () => startRun(reportName));
+convertButton.addEventListener('click', () => startRun('report'));
 cancelButton.addEventListener('click', cancelRun);
 saveButton.addEventListener('click', saveReport);
-saveButtons['drinks.csv'].addEventListener('click', () => startRun('drinks.csv'));
-saveButtons['drinks.json'].addEventListener('click', () => startRun('drinks.json'));
+saveButtons.csv.addEventListener('click', () => startRun('csv'));
+saveButtons.json.addEventListener('click', () => startRun('json'));
 element('codepage').addEventListener('change', () => { if (report) showReport(); });
 element('delimiter').value = delimiterForLocale(new Intl.NumberFormat());
 element('delimiter').addEventListener('change', describeExports);
 
-// The names a browser gives a second download of a file, or a file
-// manager gives a copy: "drinks1 (1).dat", "Copy of DRINKS1.DAT",
-// "drinks1 - Copy.dat", "drinks1-2.dat".
-const databaseName = /^(?:copy(?: \(\d+\))? of )*(drinks[12])(?: ?\(\d+\)| - copy(?: \(\d+\))?|[-_ ]\d+)*\.dat$/i;
+// The names a browser gives a second download of the file `name`, or a
+// file manager gives a copy of it, as well as its own, in any case: for
+// drinks1.dat, "drinks1 (1).dat", "Copy of DRINKS1.DAT", "drinks1 - Copy.dat",
+// "drinks1-2.dat".
+function copiesOf(name) {
+  const quoted = text => text.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&');
+  const dot = name.includes('.') ? name.lastIndexOf('.') : name.length;
+  return new RegExp(`^(?:copy(?: \\(\\d+\\))? of )*${quoted(name.slice(0, dot))}` +
+                    `(?: ?\\(\\d+\\)| - copy(?: \\(\\d+\\))?|[-_ ]\\d+)*${quoted(name.slice(dot))}$`, 'i');
+}
 
 function whichFile(name) {
-  const match = databaseName.exec(name.trim());
-  return match ? match[1].toLowerCase() : null;
+  return Object.keys(inputs).find(which => copyPatterns[which].test(name.trim())) || null;
 }
 
 function placeDropped(files) {
@@ -503,9 +526,9 @@ function placeDropped(files) {
   for (const file of files) {
     const which = whichFile(file.name);
     if (!which) {
-      refused.push(`${file.name} (the page takes drinks1.dat and drinks2.dat, or copies of them)`);
+      refused.push(`${file.name} (the page takes ${names.drinks1} and ${names.drinks2}, or copies of them)`);
     } else if (taken[which]) {
-      refused.push(`${file.name} (${taken[which].name} was dropped as ${which}.dat too)`);
+      refused.push(`${file.name} (${taken[which].name} was dropped as ${names[which]} too)`);
     } else {
       taken[which] = file;
     }
@@ -518,7 +541,7 @@ function placeDropped(files) {
   if (Object.keys(taken).length > 0) {
     choiceIsNew = true;
   }
-  dropNote = files.length === 0 ? 'Nothing was taken: drop the files themselves, drinks1.dat and drinks2.dat.'
+  dropNote = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
            : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
   showHint();
 }
@@ -535,8 +558,30 @@ document.addEventListener('dragleave', event => {
 document.addEventListener('drop', event => {
   event.preventDefault();
   document.body.classList.remove('dropping');
-  placeDropped(event.dataTransfer ? Array.from(event.dataTransfer.files) : []);
+  const files = event.dataTransfer ? Array.from(event.dataTransfer.files) : [];
+  if (names) {
+    placeDropped(files);
+  } else {
+    droppedEarly = files;
+  }
 });
+
+// The names come with every worker started, the same each time.
+function takeNames(given) {
+  if (names) {
+    return;
+  }
+  names = given;
+  copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
+  for (const place of document.querySelectorAll('[data-file]')) {
+    place.textContent = names[place.dataset.file];
+  }
+  showHint();
+  if (droppedEarly) {
+    placeDropped(droppedEarly);
+    droppedEarly = null;
+  }
+}
 
 startWorker();
 showHint();
