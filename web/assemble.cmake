@@ -1,21 +1,35 @@
 # SPDX-License-Identifier: MIT
-# Puts the worker script (the compiled program with its WebAssembly inlined)
-# into the page, so the page is one file that needs nothing else.
-#   cmake -DPAGE=page.html -DWORKER=worker.js -DOUTPUT=drinkconv.html -P assemble.cmake
-file(READ "${PAGE}" page)
-file(READ "${WORKER}" worker)
-# The worker sits inside a <script> element: text that would end the element
-# early, or change how the browser reads it, must not occur in it.
-string(TOLOWER "${worker}" lowered)
-foreach(forbidden "</script" "<!--" "<script")
-  string(FIND "${lowered}" "${forbidden}" at)
-  if(NOT at EQUAL -1)
-    message(FATAL_ERROR "${WORKER} holds \"${forbidden}\" at ${at}; it cannot go inside the page")
+# Puts the page's style sheet, its script and the worker script (the compiled
+# program with its WebAssembly inlined) into the page's markup, so the page
+# is one file that needs nothing else.
+#   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DWORKER=worker.js
+#         -DOUTPUT=drinkconv.html -P assemble.cmake
+
+# Puts the text of `source` in place of `placeholder`, which must occur in
+# the page once. The text goes inside an element whose content the browser
+# reads as raw text: the texts after `source` (in lower case) would end that
+# element early, or change how the browser reads it, and must not occur in
+# it. Nor may another placeholder, which a later insertion would replace.
+function(insert placeholder source)
+  file(READ "${source}" text)
+  string(TOLOWER "${text}" lowered)
+  foreach(forbidden IN LISTS ARGN ITEMS "@drinkconv_")
+    string(FIND "${lowered}" "${forbidden}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${source} holds \"${forbidden}\" at ${at}; it cannot go inside the page")
+    endif()
+  endforeach()
+  string(FIND "${page}" "${placeholder}" first)
+  string(FIND "${page}" "${placeholder}" last REVERSE)
+  if(first EQUAL -1 OR NOT first EQUAL last)
+    message(FATAL_ERROR "${PAGE} must hold ${placeholder} once, to be replaced by ${source}")
   endif()
-endforeach()
-string(FIND "${page}" "@DRINKCONV_WORKER@" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "${PAGE} has no @DRINKCONV_WORKER@ to replace")
-endif()
-string(REPLACE "@DRINKCONV_WORKER@" "${worker}" page "${page}")
+  string(REPLACE "${placeholder}" "${text}" page "${page}")
+  set(page "${page}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${PAGE}" page)
+insert("@DRINKCONV_STYLE@" "${STYLE}" "</style")
+insert("@DRINKCONV_SCRIPT@" "${SCRIPT}" "</script" "<!--" "<script")
+insert("@DRINKCONV_WORKER@" "${WORKER}" "</script" "<!--" "<script")
 file(WRITE "${OUTPUT}" "${page}")

@@ -15,6 +15,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -169,6 +170,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_export(const char* output_name, co
     choices.code_page = *page;
     choices.delimiter = *separator;
     return run(choices);
+}
+
+/// The names of the program's files, for the page, which spells none of
+/// its own: 0 and 1 are the two inputs, then one for each format, in the
+/// order of drinks::Format, the file its run writes. Past the end, nullptr.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_file_name(int which) {
+    constexpr const char* inputs[] = {drinks::drinks1_name, drinks::drinks2_name};
+    constexpr drinks::Format outputs[] = {drinks::Format::report, drinks::Format::csv, drinks::Format::json};
+    constexpr int input_count = static_cast<int>(std::size(inputs));
+    if (which < 0) {
+        return nullptr;
+    }
+    if (which < input_count) {
+        return inputs[which];
+    }
+    if (which - input_count < static_cast<int>(std::size(outputs))) {
+        return drinks::output_name(outputs[which - input_count]);
+    }
+    return nullptr;
 }
 
 /// How many bytes of UTF-8 drinkconv_decode() may write for `count` bytes.

@@ -3,11 +3,36 @@
 // takes the bytes of the chosen files from the page, writes them into the in-memory file
 // system under the names the program opens, runs the program and hands back
 // its console output, what happened (the records converted, each failure
-// and warning as values, the program's own lines), the exit status and the file it wrote
-// (drinks.out, drinks.csv or drinks.json), untouched. It also decodes the
-// bytes of the report the page shows with the program's own tables.
+// and warning as values, the program's own lines), the exit status and the
+// file it wrote (the report or an export), untouched. It also decodes the
+// bytes of the report the page shows with the program's own tables, and
+// tells the page the names of the program's files, which only the program
+// spells.
 
-var drinkconvState = {run: null, lastPost: 0, queue: []};
+var drinkconvState = {run: null, lastPost: 0, queue: [], names: null};
+
+// What each of drinkconv_file_name()'s names is, in its order: the two
+// inputs, then the file of each format, by the value that names the format
+// on the command line.
+var drinkconvFileRoles = ['drinks1', 'drinks2', 'report', 'csv', 'json'];
+
+// The program's names, by role. A program whose list is not the one above
+// is a page built from parts that do not belong together: it stops here,
+// before anything runs.
+function drinkconvFileNames() {
+  var names = {};
+  drinkconvFileRoles.forEach(function (role, which) {
+    var name = Module._drinkconv_file_name(which);
+    if (!name) {
+      throw new Error('the program has no file ' + role);
+    }
+    names[role] = UTF8ToString(name);
+  });
+  if (Module._drinkconv_file_name(drinkconvFileRoles.length)) {
+    throw new Error('the program has more files than the worker knows');
+  }
+  return names;
+}
 
 // A piece of the console or a progress count at most this often: a big
 // database writes hundreds of thousands of dots.
@@ -58,7 +83,7 @@ function drinkconvPostProgress(run) {
 // Leaves the run's directory as an empty one, so that one run's files can
 // never show in the next and no memory is held between runs.
 function drinkconvClear() {
-  ['drinks1.dat', 'drinks2.dat', 'drinks.out', 'drinks.csv', 'drinks.json'].forEach(function (name) {
+  Object.values(drinkconvState.names).forEach(function (name) {
     if (FS.analyzePath(name).exists) {
       FS.unlink(name);
     }
@@ -98,13 +123,14 @@ function drinkconvWithName(name, use) {
 }
 
 // The report is the program run without arguments; an export is the same
-// run asked for another file and a code page, and drinks.csv for the
-// delimiter of its fields too ('' leaves the program's default).
-function drinkconvRunProgram(output, codePage, delimiter) {
-  if (output === 'drinks.out') {
+// run asked for another format and a code page, and CSV for the delimiter
+// of its fields too ('' leaves the program's default). The program knows
+// an export by the name it gave its file.
+function drinkconvRunProgram(format, codePage, delimiter) {
+  if (format === 'report') {
     return Module._drinkconv_run();
   }
-  return drinkconvWithName(output, function (outputName) {
+  return drinkconvWithName(drinkconvState.names[format], function (outputName) {
     return drinkconvWithName(codePage, function (codePageName) {
       return drinkconvWithName(delimiter || '', function (delimiterName) {
         return Module._drinkconv_export(outputName, codePageName, delimiterName);
@@ -117,11 +143,11 @@ function drinkconvRun(request) {
   var run = {id: request.id, console: '', bytesRead: 0, converted: 0, failures: [], warnings: [], messages: []};
   drinkconvState.run = run;
   drinkconvClear();
-  drinkconvPlace('drinks1.dat', request.drinks1);
-  drinkconvPlace('drinks2.dat', request.drinks2);
-  var status = drinkconvRunProgram(request.output, request.codePage, request.delimiter);
+  drinkconvPlace(drinkconvState.names.drinks1, request.drinks1);
+  drinkconvPlace(drinkconvState.names.drinks2, request.drinks2);
+  var status = drinkconvRunProgram(request.format, request.codePage, request.delimiter);
   drinkconvPostProgress(run);
-  var file = status === 0 ? drinkconvOutput(request.output) : null;
+  var file = status === 0 ? drinkconvOutput(drinkconvState.names[request.format]) : null;
   drinkconvClear();
   drinkconvState.run = null;
   postMessage({
@@ -183,12 +209,13 @@ function drinkconvAnswerGuarded(request) {
 }
 
 Module.onRuntimeInitialized = function () {
+  drinkconvState.names = drinkconvFileNames();
   FS.mkdir('/convert');
   FS.chdir('/convert');
+  postMessage({type: 'ready', names: drinkconvState.names});
   var waiting = drinkconvState.queue;
   drinkconvState.queue = null;
   waiting.forEach(drinkconvAnswerGuarded);
-  postMessage({type: 'ready'});
 };
 
 onmessage = function (event) {

@@ -1,0 +1,587 @@
+// SPDX-License-Identifier: MIT
+// What drinkconv.html does: it takes the two files, hands them to the
+// worker that runs the program, and shows and saves what comes back. Put
+// into the page when it is built.
+
+'use strict';
+
+// Showing more than this would make the page slow; the saved file is always whole.
+const shownReportLimit = 256 * 1024;
+// From this size on, a run takes long enough to want a progress bar.
+const progressBarFrom = 1024 * 1024;
+
+const element = id => document.getElementById(id);
+const inputs = {drinks1: element('drinks1'), drinks2: element('drinks2')};
+const convertButton = element('convert');
+const cancelButton = element('cancel');
+const saveButton = element('save');
+// The Save button of each format, by the value that names it on the
+// command line; the report is the run of Convert itself, the exports are
+// made by a run of their own when asked for.
+const saveButtons = {report: saveButton, csv: element('save-csv'), json: element('save-json')};
+const numbers = new Intl.NumberFormat();
+const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
+
+const workerUrl = URL.createObjectURL(new Blob([element('worker-source').textContent], {type: 'text/javascript'}));
+let worker = null;
+// The names of the program's files, by what each is (drinks1, drinks2, and
+// each format as saveButtons names it), as its worker gives them once it
+// has started; until then, nothing that names a file is shown.
+let names = null;
+// Which input each name of a dropped file stands for, from the names.
+let copyPatterns = null;
+// Files dropped before the names came, taken once they have.
+let droppedEarly = null;
+
+// The run whose answers the page takes; any other run's are stale.
+let lastRun = 0;
+let running = false;
+// Whether the files chosen now are other than those of the last run.
+let choiceIsNew = true;
+// Why files of the last drop were not taken, if some were not.
+let dropNote = '';
+let report = null;
+let reportUrl = null;
+// The export saved last, kept until the next so that its download can end.
+let exportUrl = null;
+// The format of the run now going, and the files it reads.
+let runFormat = 'report';
+let runFiles = null;
+// The decoding of the shown report that the page waits for: the last asked.
+let lastDecode = 0;
+let decodeDone = null;
+// What the program wrote to its console, and how much of it is on the page.
+let consoleText = '';
+let consoleShownLength = 0;
+let consoleFramePending = false;
+let progressTotal = 0;
+
+function chosen(name) {
+  const files = inputs[name].files;
+  return files.length > 0 ? files[0] : null;
+}
+
+function plural(count, word) {
+  return `${numbers.format(count)} ${word}${count === 1 ? '' : 's'}`;
+}
+
+function readableSize(bytes) {
+  const units = ['KiB', 'MiB', 'GiB'];
+  if (bytes < 1024) {
+    return plural(bytes, 'byte');
+  }
+  let size = bytes / 1024;
+  let unit = 0;
+  while (size >= 1024 && unit < units.length - 1) {
+    size /= 1024;
+    unit += 1;
+  }
+  return `${oneDecimal.format(size)}\u00a0${units[unit]} (${plural(bytes, 'byte')})`;
+}
+
+function setState(state) {
+  document.body.dataset.state = state;
+}
+
+// Says which file is still wanted, or what the choice now is; never an
+// error, since nothing has gone wrong by choosing one file first.
+// Until the program has named its files, Convert waits with the hint.
+function showHint() {
+  if (!names) {
+    return;
+  }
+  const one = chosen('drinks1');
+  const two = chosen('drinks2');
+  let wanted = '';
+  if (one && !two) {
+    wanted = `Now choose ${names.drinks2}.`;
+  } else if (two && !one) {
+    wanted = `Now choose ${names.drinks1}.`;
+  } else if (one && two && choiceIsNew) {
+    wanted = running ? 'Your new choice is kept: press Convert once this run is over.'
+                     : 'Both files are chosen: press Convert.';
+  }
+  element('hint').textContent = [dropNote, wanted].filter(Boolean).join(' ');
+  convertButton.disabled = running || !(one && two);
+}
+
+function withdrawReport() {
+  report = null;
+  if (reportUrl) {
+    URL.revokeObjectURL(reportUrl);
+    reportUrl = null;
+  }
+  if (exportUrl) {
+    URL.revokeObjectURL(exportUrl);
+    exportUrl = null;
+  }
+  for (const button of Object.values(saveButtons)) {
+    button.hidden = true;
+  }
+  element('export-note').hidden = true;
+  element('delimiter-row').hidden = true;
+  element('report').textContent = '';
+  element('report').removeAttribute('aria-busy');
+  element('report-note').hidden = true;
+  element('report-box').hidden = true;
+}
+
+// What one run shows: an export leaves the report it was made beside.
+function clearRunResults() {
+  consoleText = '';
+  consoleShownLength = 0;
+  element('console').textContent = '';
+  element('console-box').hidden = true;
+  element('messages').textContent = '';
+  element('status').textContent = '';
+  element('progress-box').hidden = true;
+}
+
+function clearResults() {
+  withdrawReport();
+  clearRunResults();
+}
+
+// Dots go into a span of their own, after a place where the line may
+// break, so that a long run of them wraps anywhere and no word does.
+function appendToConsole(view, text) {
+  for (const part of text.split(/(\.+)/)) {
+    if (part === '') {
+      continue;
+    }
+    const last = view.lastChild;
+    if (part[0] !== '.') {
+      view.append(part);
+    } else if (last && last.nodeName === 'SPAN') {
+      last.firstChild.appendData(part);
+    } else {
+      const dots = document.createElement('span');
+      dots.className = 'dots';
+      dots.append(part);
+      view.append(document.createElement('wbr'), dots);
+    }
+  }
+}
+
+// Only the new text is added, so that a run of hundreds of thousands of
+// dots costs the page no more than the dots themselves. A CR waits for the
+// LF that may follow it. The program begins with an empty line, which the
+// page leaves out.
+function showConsole() {
+  consoleFramePending = false;
+  let end = consoleText.length;
+  if (end > consoleShownLength && consoleText[end - 1] === '\r') {
+    end -= 1;
+  }
+  if (end === consoleShownLength) {
+    return;
+  }
+  let text = consoleText.slice(consoleShownLength, end).replace(/\r\n/g, '\n');
+  if (consoleShownLength === 0 && text[0] === '\n') {
+    text = text.slice(1);
+  }
+  consoleShownLength = end;
+  if (text === '') {
+    return;
+  }
+  const view = element('console');
+  appendToConsole(view, text);
+  element('console-box').hidden = false;
+  view.scrollTop = view.scrollHeight;
+}
+
+// A spreadsheet opened with a double-click splits CSV at semicolons where
+// numbers are written with a decimal comma, and at commas elsewhere.
+function delimiterForLocale(format) {
+  const decimal = format.formatToParts(1.5).find(part => part.type === 'decimal');
+  return decimal && decimal.value === ',' ? 'semicolon' : 'comma';
+}
+
+function delimiterChosen() {
+  const select = element('delimiter');
+  return {name: select.value, label: select.selectedOptions[0].textContent};
+}
+
+// The note on the Save buttons: what the exports are decoded from, and
+// what separates the fields of the CSV; both are held during an export.
+function describeExports() {
+  element('export-note').textContent =
+    `${names.csv} and ${names.json} are in UTF-8, decoded from ${codePageShown().label}, as the report is shown; ` +
+    `${names.csv} separates its fields by ${delimiterChosen().label}.`;
+}
+
+function codePageShown() {
+  const select = element('codepage');
+  return {name: select.value, label: select.selectedOptions[0].textContent};
+}
+
+// The program decodes the report in the worker, with the tables its
+// exports use; the report is busy until the text for the code page chosen
+// last is in place. Resolves then.
+function showReport() {
+  const note = element('report-note');
+  note.hidden = report.shown.length === report.size;
+  note.textContent = `Showing the first ${readableSize(report.shown.length)} of ${readableSize(report.size)}; ` +
+                     `the saved ${names.report} holds all of it.`;
+  describeExports();
+  const view = element('report');
+  view.setAttribute('aria-busy', 'true');
+  element('report-box').hidden = false;
+  lastDecode += 1;
+  const id = lastDecode;
+  const bytes = report.shown.slice().buffer;
+  worker.postMessage({type: 'decode', id, bytes, codePage: codePageShown().name}, [bytes]);
+  return new Promise(resolve => { decodeDone = {id, resolve}; });
+}
+
+// The report is DOS text: CR LF ends a line.
+function decoded(data) {
+  if (data.id !== lastDecode || !report) {
+    return;
+  }
+  const view = element('report');
+  if (data.type === 'decoded') {
+    view.textContent = data.text.replace(/\r\n/g, '\n');
+  } else {
+    view.textContent = '';
+    element('report-note').hidden = false;
+    element('report-note').textContent = `The report cannot be shown (${data.text}); Save ${names.report} still gives it.`;
+  }
+  view.removeAttribute('aria-busy');
+  decodeDone.resolve();
+}
+
+function setSavesEnabled(enabled) {
+  for (const button of Object.values(saveButtons)) {
+    button.disabled = !enabled;
+  }
+}
+
+// Focus goes to what the user is to read or do next before the control
+// that had it goes away, so it never falls back to the page itself.
+function endRun(state, focusTarget) {
+  running = false;
+  setState(state);
+  element('progress-box').hidden = true;
+  setSavesEnabled(true);
+  element('codepage').disabled = false;
+  element('delimiter').disabled = false;
+  focusTarget.focus();
+  cancelButton.hidden = true;
+  showHint();
+}
+
+// Each file is read here, in the page, and its bytes are moved to the
+// worker, not copied: some engines refuse a worker started from a Blob the
+// reading of a file chosen on a page opened from disk.
+function readChosen(file) {
+  return file.arrayBuffer().then(bytes => ({bytes}), () => ({bytes: null}));
+}
+
+// Convert reads the files chosen now; an export reads again those the
+// report shown came from, so that all three files are of one database.
+function startRun(format) {
+  const exporting = format !== 'report';
+  if (exporting && !report) {
+    return;
+  }
+  const files = exporting ? report.files : {drinks1: chosen('drinks1'), drinks2: chosen('drinks2')};
+  if (running || !files.drinks1 || !files.drinks2) {
+    return;
+  }
+  if (exporting) {
+    clearRunResults();
+  } else {
+    clearResults();
+    choiceIsNew = false;
+  }
+  lastRun += 1;
+  const id = lastRun;
+  running = true;
+  runFormat = format;
+  runFiles = files;
+  setState('running');
+  progressTotal = files.drinks1.size;
+  element('progress').value = 0;
+  element('progress-box').hidden = progressTotal < progressBarFrom;
+  element('status').textContent = exporting ? `Making ${names[format]}…` : 'Converting…';
+  cancelButton.hidden = false;
+  cancelButton.focus();
+  setSavesEnabled(false);
+  // An export is made in the code page the report is shown in when Save
+  // is pressed, as the note on the Save buttons says; the choice is held
+  // until it ends, so that the note, the report and the file agree.
+  element('codepage').disabled = exporting;
+  element('delimiter').disabled = exporting;
+  showHint();
+  const codePage = codePageShown().name;
+  const delimiter = format === 'csv' ? delimiterChosen().name : '';
+  Promise.all([readChosen(files.drinks1), readChosen(files.drinks2)]).then(([drinks1, drinks2]) => {
+    if (id === lastRun) {
+      const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
+      worker.postMessage({type: 'run', id, format, codePage, delimiter, drinks1, drinks2}, moved);
+    }
+  });
+}
+
+// One sentence that says what went wrong and what to do about it, from
+// the first failure the program gave; its own words follow below it.
+function adviceFor(failures) {
+  const first = failures[0];
+  if (first && (first.role === 'drinks1' || first.role === 'drinks2')) {
+    return `${first.file} could not be read (${first.reason}): choose it again.`;
+  }
+  if (first && first.role === 'output') {
+    return `${first.file} could not be written (${first.reason}): reload the page and convert again.`;
+  }
+  return 'The conversion failed: reload the page and convert again.';
+}
+
+function summaryOf(output, result, size) {
+  const parts = [`Converted ${plural(result.converted, 'drink')}: ${output} holds ${readableSize(size)}.`];
+  if (result.warnings.length === 0) {
+    parts.push('No warnings.');
+  } else {
+    parts.push(`${plural(result.warnings.length, 'warning')}, each on its line below.`);
+  }
+  for (const warning of result.warnings) {
+    if (warning.kind === 'records-left') {
+      const count = warning.recordsLeft;
+      parts.push(`${plural(count, 'record')} of ${names.drinks1} ${count === 1 ? 'was' : 'were'} not converted.`);
+    }
+  }
+  return parts.join(' ');
+}
+
+function finishRun(result) {
+  showConsole();
+  element('messages').textContent = result.messages.join('\n');
+  if (result.status !== 0) {
+    element('status').textContent = adviceFor(result.failures);
+    endRun('failed', element('status'));
+    return;
+  }
+  const blob = result.file;
+  const format = runFormat;
+  const files = runFiles;
+  const summary = summaryOf(names[format], result, blob.size);
+  const state = result.warnings.length > 0 ? 'warned' : 'converted';
+  if (format !== 'report') {
+    if (exportUrl) {
+      URL.revokeObjectURL(exportUrl);
+    }
+    exportUrl = URL.createObjectURL(blob);
+    download(exportUrl, names[format]);
+    element('status').textContent = summary;
+    endRun(state, saveButtons[format]);
+    return;
+  }
+  // The run is not over until the report is in place, so no new run can
+  // begin in between.
+  blob.slice(0, shownReportLimit).arrayBuffer().then(shown => {
+    if (result.id !== lastRun) {
+      return null;
+    }
+    report = {size: blob.size, shown: new Uint8Array(shown), files};
+    reportUrl = URL.createObjectURL(blob);
+    return showReport().then(() => {
+      if (result.id !== lastRun) {
+        return;
+      }
+      element('status').textContent = summary;
+      for (const button of Object.values(saveButtons)) {
+        button.hidden = false;
+      }
+      element('export-note').hidden = false;
+      element('delimiter-row').hidden = false;
+      endRun(state, saveButton);
+    });
+  });
+}
+
+function failRun(advice) {
+  element('status').textContent = advice;
+  endRun('failed', element('status'));
+}
+
+function answer(event) {
+  const data = event.data;
+  if (data.type === 'ready') {
+    takeNames(data.names);
+    return;
+  }
+  if (data.type === 'decoded' || data.type === 'decode-fault') {
+    decoded(data);
+    return;
+  }
+  if (!running || data.id !== lastRun) {
+    return;
+  }
+  if (data.type === 'console') {
+    consoleText += data.text;
+    if (!consoleFramePending) {
+      consoleFramePending = true;
+      requestAnimationFrame(showConsole);
+    }
+  } else if (data.type === 'progress') {
+    if (progressTotal > 0) {
+      element('progress').value = data.bytesRead / progressTotal;
+    }
+  } else if (data.type === 'done') {
+    finishRun(data);
+  } else if (data.type === 'fault') {
+    failRun(`The converter stopped (${data.text}): reload the page and convert again.`);
+  }
+}
+
+function startWorker() {
+  worker = new Worker(workerUrl);
+  worker.onmessage = answer;
+  // A worker that never started never gave the names either, and without
+  // them Convert stays disabled: the page says so at once.
+  worker.onerror = event => {
+    event.preventDefault();
+    if (running || !names) {
+      failRun(`The converter could not start (${event.message}): reload the page.`);
+    }
+  };
+}
+
+// Ending the worker is the one way to stop the program mid-run; a fresh
+// one takes the next run.
+function cancelRun() {
+  if (!running) {
+    return;
+  }
+  lastRun += 1;
+  worker.terminate();
+  startWorker();
+  if (runFormat === 'report') {
+    withdrawReport();
+    element('status').textContent = 'Stopped: no report was made. Press Convert to start again.';
+    choiceIsNew = true;
+  } else {
+    element('status').textContent = `Stopped: ${names[runFormat]} was not made.`;
+    // A decoding the ended worker still owed is asked of the new one.
+    if (element('report').hasAttribute('aria-busy')) {
+      showReport();
+    }
+  }
+  endRun('stopped', element('status'));
+}
+
+function download(url, name) {
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+}
+
+function saveReport() {
+  if (reportUrl) {
+    download(reportUrl, names.report);
+  }
+}
+
+// A choice made during a run is left for the next run; the results on the
+// page stay those of the files they came from, as their summary says.
+function choiceChanged() {
+  dropNote = '';
+  choiceIsNew = true;
+  showHint();
+}
+
+inputs.drinks1.addEventListener('change', choiceChanged);
+inputs.drinks2.addEventListener('change', choiceChanged);
+convertButton.addEventListener('click', () => startRun('report'));
+cancelButton.addEventListener('click', cancelRun);
+saveButton.addEventListener('click', saveReport);
+saveButtons.csv.addEventListener('click', () => startRun('csv'));
+saveButtons.json.addEventListener('click', () => startRun('json'));
+element('codepage').addEventListener('change', () => { if (report) showReport(); });
+element('delimiter').value = delimiterForLocale(new Intl.NumberFormat());
+element('delimiter').addEventListener('change', describeExports);
+
+// The names a browser gives a second download of the file `name`, or a
+// file manager gives a copy of it, as well as its own, in any case: for
+// drinks1.dat, "drinks1 (1).dat", "Copy of DRINKS1.DAT", "drinks1 - Copy.dat",
+// "drinks1-2.dat".
+function copiesOf(name) {
+  const quoted = text => text.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&');
+  const dot = name.includes('.') ? name.lastIndexOf('.') : name.length;
+  return new RegExp(`^(?:copy(?: \\(\\d+\\))? of )*${quoted(name.slice(0, dot))}` +
+                    `(?: ?\\(\\d+\\)| - copy(?: \\(\\d+\\))?|[-_ ]\\d+)*${quoted(name.slice(dot))}$`, 'i');
+}
+
+function whichFile(name) {
+  return Object.keys(inputs).find(which => copyPatterns[which].test(name.trim())) || null;
+}
+
+function placeDropped(files) {
+  const taken = {};
+  const refused = [];
+  for (const file of files) {
+    const which = whichFile(file.name);
+    if (!which) {
+      refused.push(`${file.name} (the page takes ${names.drinks1} and ${names.drinks2}, or copies of them)`);
+    } else if (taken[which]) {
+      refused.push(`${file.name} (${taken[which].name} was dropped as ${names[which]} too)`);
+    } else {
+      taken[which] = file;
+    }
+  }
+  for (const [which, file] of Object.entries(taken)) {
+    const transfer = new DataTransfer();
+    transfer.items.add(file);
+    inputs[which].files = transfer.files;
+  }
+  if (Object.keys(taken).length > 0) {
+    choiceIsNew = true;
+  }
+  dropNote = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
+           : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
+  showHint();
+}
+
+document.addEventListener('dragover', event => {
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', event => {
+  if (event.relatedTarget === null) {
+    document.body.classList.remove('dropping');
+  }
+});
+document.addEventListener('drop', event => {
+  event.preventDefault();
+  document.body.classList.remove('dropping');
+  const files = event.dataTransfer ? Array.from(event.dataTransfer.files) : [];
+  if (names) {
+    placeDropped(files);
+  } else {
+    droppedEarly = files;
+  }
+});
+
+// The names come with every worker started, the same each time.
+function takeNames(given) {
+  if (names) {
+    return;
+  }
+  names = given;
+  copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
+  for (const place of document.querySelectorAll('[data-file]')) {
+    place.textContent = names[place.dataset.file];
+  }
+  showHint();
+  if (droppedEarly) {
+    placeDropped(droppedEarly);
+    droppedEarly = null;
+  }
+}
+
+startWorker();
+showHint();

@@ -1,0 +1,151 @@
+# SPDX-License-Identifier: MIT
+"""The page converts databases as the command-line program does, from
+file:// and from a web server: the saved drinks.out, drinks.csv and
+drinks.json byte for byte the program's, the console, the messages and
+the summary as it shows them."""
+
+from selenium.webdriver.common.keys import Keys
+
+from harness import ARGUMENTS, CODECS, EXAMPLES, LARGE_DATABASE, SESSION, PageTestCase, decoded
+
+class ConversionCases:
+    """Databases converted as the program converts them: the page from
+    file:// and from a web server, in each engine."""
+
+    def test_sample_converts_to_the_expected_report(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.assertFalse(self.element("convert").is_enabled())
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
+        self.assertEqual(self.text_of("messages"), "")
+        expected = (EXAMPLES / "expected.out").read_bytes()
+        self.assertEqual(self.text_of("report"), decoded(expected, "cp437"))
+        if ARGUMENTS.screenshot and self.page_url() == SESSION.file_url:
+            self.driver.save_screenshot(ARGUMENTS.screenshot)
+        self.assertEqual(self.focused(), "save")
+        self.assertEqual(self.text_of("status"),
+                         f"Converted 24 drinks: drinks.out holds 4.4\u00a0KiB ({self.number(4507)} bytes). No warnings.")
+        self.assertEqual(self.saved_report(len(expected)), expected)
+
+    def test_warnings_are_the_programs_own_and_the_summary_counts_them(self):
+        cases = (
+            # drinks2 runs out after one line: record 2 has no line, record 3 is left.
+            (b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n", 2),
+            # drinks1 ends inside the codes of its only record.
+            (b"Margarita 21 13", b"Shake well.\r\n", 1),
+            # 1,234 records and one line: 1,232 of them left over, a number to group.
+            (b"A 21 13  3451234 x\r\n" * 1234, b"Shake well.\r\n", 2),
+        )
+        for drinks1, drinks2, warnings in cases:
+            with self.subTest(drinks1=drinks1):
+                self.open_page()
+                directory = self.database(drinks1, drinks2)
+                self.choose("drinks1", directory / "drinks1.dat")
+                self.choose("drinks2", directory / "drinks2.dat")
+                self.convert()
+                self.assertEqual(len(self.text_of("messages").splitlines()), warnings)
+                self.assertEqual(self.state(), "warned")
+                self.clear_downloads()
+                self.assert_converts_like_the_program(directory)
+                # An export of the same database warns as the program does.
+                self.assert_exports_like_the_program(directory, "csv", "437")
+
+    def every_byte_database(self):
+        every_byte = bytes(range(256))
+        drinks1 = b"Name " + every_byte.replace(b"\x1a", b"") + b"21 13  3451234 rest " + every_byte + b"\r\n"
+        return self.database(drinks1, b"notes " + every_byte.replace(b"\x1a", b"").replace(b"\n", b"") + b"\r\n")
+
+    def test_every_byte_value_arrives_unchanged_and_shows_in_each_code_page(self):
+        directory = self.every_byte_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        report = self.assert_converts_like_the_program(directory)
+        # Python's codecs, but for the five bytes Windows-1252 leaves
+        # undefined (see decoded()); the program's tables are its own.
+        # Each away from the default and back.
+        for code_page in ("850", "1252", "latin1", "437"):
+            with self.subTest(code_page=code_page):
+                self.assertEqual(self.show_report_as(code_page), decoded(report, CODECS[code_page]))
+
+    def test_saved_exports_are_the_programs_own_in_each_code_page(self):
+        for database, exports in (
+            ("the sample", (("csv", "437"), ("json", "437"))),
+            # Every byte value in every code page: the decoding, the CSV
+            # quoting and the JSON escapes of all of them.
+            ("every byte value", (("csv", "850"), ("json", "850"), ("csv", "1252"), ("json", "1252"),
+                                  ("csv", "latin1"), ("json", "latin1"), ("csv", "437"), ("json", "437"))),
+        ):
+            with self.subTest(database=database):
+                self.open_page()
+                directory = EXAMPLES if database == "the sample" else self.every_byte_database()
+                self.choose("drinks1", directory / "drinks1.dat")
+                self.choose("drinks2", directory / "drinks2.dat")
+                self.convert()
+                self.clear_downloads()
+                report = self.assert_converts_like_the_program(directory)
+                for export, code_page in exports:
+                    with self.subTest(export=export, code_page=code_page):
+                        self.assert_exports_like_the_program(directory, export, code_page)
+                        # The report stays, as the code page shows it.
+                        self.assertEqual(self.text_of("report"), decoded(report, CODECS[code_page]))
+                        self.assertTrue(self.shown("save"))
+
+    def test_saved_csv_is_the_programs_own_with_each_delimiter(self):
+        # Fields that hold each delimiter, a quote, and the start of a
+        # formula, which the CSV marks as text.
+        directory = self.database(b"Gin;Tonic\t21 13  3451234 a,b;c\td \"q\"\r\n=NOW() 2", b"-x\ty;z,w\r\n@A\r\n")
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        for delimiter in ("semicolon", "tab", "comma"):
+            with self.subTest(delimiter=delimiter):
+                self.assert_exports_like_the_program(directory, "csv", "437", delimiter)
+        # The delimiter is CSV's alone: JSON is the same whichever is chosen.
+        self.choose_delimiter("tab")
+        self.assert_exports_like_the_program(directory, "json", "437")
+
+    def test_a_database_of_a_few_megabytes_converts_like_the_program(self):
+        directory = self.large_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        # Every state the progress bar passes through is noted as it happens.
+        self.driver.execute_script(
+            "window.progressSeen = [];"
+            "const bar = document.getElementById('progress');"
+            "const box = document.getElementById('progress-box');"
+            "new MutationObserver(() => { if (!box.hidden) window.progressSeen.push(bar.value); })"
+            "  .observe(bar, {attributes: true});")
+        self.convert()
+        seen = self.driver.execute_script("return window.progressSeen")
+        self.assertTrue(seen, "the progress bar never showed")
+        self.assertEqual(seen, sorted(seen))
+        self.assertEqual(seen[-1], 1)
+        report = self.assert_converts_like_the_program(directory)
+        self.assertGreater(len(report), LARGE_DATABASE)
+        # Only the beginning is shown; the saved file is whole.
+        self.assertTrue(self.element("report-note").is_displayed())
+        # The console has tens of thousands of dots, wrapped in a box that
+        # scrolls down, never sideways: it is at its end after the run, and
+        # the keyboard takes it back.
+        self.assertEqual(self.driver.execute_script(
+            "const view = document.getElementById('console');"
+            "return [view.scrollWidth === view.clientWidth, view.scrollTop > 0]"), [True, True])
+        self.press_in("console", Keys.HOME)
+        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('console').scrollTop") == 0,
+                      "the console to scroll back to its start")
+
+
+class ConvertsFromDisk(ConversionCases, PageTestCase):
+    pass
+
+
+class ConvertsFromServer(ConversionCases, PageTestCase):
+    def page_url(self):
+        return SESSION.served_url
+
+    def tearDown(self):
+        super().tearDown()
+        # The page itself, and nothing else, ever.
+        self.assertEqual(set(SESSION.server.requests()), {"GET /drinkconv.html"})
