@@ -38,12 +38,14 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 from selenium.webdriver.support.ui import WebDriverWait
+
+# The browser as the page's tests start it (web/tests/harness.py).
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "web" / "tests"))
+import harness  # noqa: E402
 
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 MIB = 1024 * 1024
@@ -83,20 +85,11 @@ def limit_children():
 
 
 def start_chromium(downloads, profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--window-size=1000,1100"):
-        options.add_argument(flag)
-    # Chromium's sandbox cannot start as root; anyone else keeps it.
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
+    """Chromium as the browser tests start it, with waits as long as a run."""
     RemoteConnection.set_timeout(RUN_SECONDS)
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = harness.start_chromium(downloads, profile)
     driver.set_page_load_timeout(RUN_SECONDS)
     driver.set_script_timeout(RUN_SECONDS)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
 
 

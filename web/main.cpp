@@ -172,24 +172,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_export(const char* output_name, co
     return run(choices);
 }
 
-/// The names of the program's files, for the page, which spells none of
-/// its own: 0 and 1 are the two inputs, then one for each format, in the
-/// order of drinks::Format, the file its run writes. Past the end, nullptr.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_file_name(int which) {
-    constexpr const char* inputs[] = {drinks::drinks1_name, drinks::drinks2_name};
-    constexpr drinks::Format outputs[] = {drinks::Format::report, drinks::Format::csv, drinks::Format::json};
+/// The program's files, for the page, which spells none of their names:
+/// `which` 0 and 1 are the two inputs, then one for each format in the
+/// table of formats. Past the end, nullptr.
+struct ProgramFile {
+    const char* role;  ///< how the page knows it: "drinks1", "drinks2", or the format's value
+    const char* name;
+};
+
+ProgramFile program_file(int which) {
+    constexpr ProgramFile inputs[] = {{"drinks1", drinks::drinks1_name}, {"drinks2", drinks::drinks2_name}};
     constexpr int input_count = static_cast<int>(std::size(inputs));
     if (which < 0) {
-        return nullptr;
+        return {nullptr, nullptr};
     }
     if (which < input_count) {
         return inputs[which];
     }
-    if (which - input_count < static_cast<int>(std::size(outputs))) {
-        return drinks::output_name(outputs[which - input_count]);
+    const auto format = static_cast<std::size_t>(which - input_count);
+    if (format < std::size(drinks::formats)) {
+        return {drinks::formats[format].value, drinks::formats[format].file_name};
     }
-    return nullptr;
+    return {nullptr, nullptr};
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_file_role(int which) { return program_file(which).role; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_file_name(int which) { return program_file(which).name; }
 
 /// How many bytes of UTF-8 drinkconv_decode() may write for `count` bytes.
 extern "C" EMSCRIPTEN_KEEPALIVE std::size_t drinkconv_utf8_capacity(std::size_t count) {

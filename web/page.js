@@ -571,6 +571,14 @@ function takeNames(given) {
   if (names) {
     return;
   }
+  // A program without a file the page shows is a page built from parts
+  // that do not belong together: nothing runs.
+  const roles = ['drinks1', 'drinks2', ...Object.keys(saveButtons)];
+  const missing = roles.filter(role => !given[role]);
+  if (missing.length > 0) {
+    failRun(`The converter could not start (it names no file for ${missing.join(', ')}): reload the page.`);
+    return;
+  }
   names = given;
   copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
   for (const place of document.querySelectorAll('[data-file]')) {

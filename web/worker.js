@@ -14,22 +14,12 @@ var drinkconvState = {run: null, lastPost: 0, queue: [], names: null};
 // What each of drinkconv_file_name()'s names is, in its order: the two
 // inputs, then the file of each format, by the value that names the format
 // on the command line.
-var drinkconvFileRoles = ['drinks1', 'drinks2', 'report', 'csv', 'json'];
-
-// The program's names, by role. A program whose list is not the one above
-// is a page built from parts that do not belong together: it stops here,
-// before anything runs.
+// The program's files by role ("drinks1", "drinks2", and each format's
+// value), as the program names them.
 function drinkconvFileNames() {
   var names = {};
-  drinkconvFileRoles.forEach(function (role, which) {
-    var name = Module._drinkconv_file_name(which);
-    if (!name) {
-      throw new Error('the program has no file ' + role);
-    }
-    names[role] = UTF8ToString(name);
-  });
-  if (Module._drinkconv_file_name(drinkconvFileRoles.length)) {
-    throw new Error('the program has more files than the worker knows');
+  for (var which = 0; Module._drinkconv_file_role(which); ++which) {
+    names[UTF8ToString(Module._drinkconv_file_role(which))] = UTF8ToString(Module._drinkconv_file_name(which));
   }
   return names;
 }
