@@ -250,4 +250,4 @@ cmp "$data/drinks.out" "$clone/examples/expected.out" || fail "drinkconv.exe's r
 printf '\r\nDrink data converter%s' "........................" | cmp - "$work/wine.out" ||
   fail "drinkconv.exe's standard output differs from the Linux program's"
 say "$(basename "$zip") converts the sample exactly in a fresh Wine prefix ($((SECONDS - started)) s)"
-echo "fresh machine check: passed with only '${readme_packages[*]}'"
+echo "fresh machine check: passed with only '${readme_packages[*]}', in $SECONDS s"
