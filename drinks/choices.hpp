@@ -17,6 +17,7 @@ enum class Format {
     report,  ///< drinks.out, the DOS text report
     csv,     ///< drinks.csv, one row per record
     json,    ///< drinks.json, one object per record
+    html,    ///< drinks.html, the records as drinks.json has them, in a page that shows them
 };
 
 /// A format, the value that names it (--format=VALUE) and its file.
@@ -30,6 +31,7 @@ inline constexpr FormatName formats[] = {
     {Format::report, "report", "drinks.out"},
     {Format::csv, "csv", "drinks.csv"},
     {Format::json, "json", "drinks.json"},
+    {Format::html, "html", "drinks.html"},
 };
 
 /// The file a run of `format` writes.

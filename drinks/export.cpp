@@ -3,6 +3,8 @@
 // each format's strings and rules.
 #include "drinks/export.hpp"
 
+#include "drinks/view_page.hpp"
+
 #include "textfile/plain_text.hpp"
 #include "textfile/text_block.hpp"
 
@@ -44,10 +46,22 @@ std::string_view json_escape(unsigned char control, char (&space)[7]) {
 
 /// The text of `byte` inside a field of `format`: RFC 8259 escapes a quote,
 /// a backslash and the controls; RFC 4180 doubles a quote, and a field
-/// that holds one is quoted.
+/// that holds one is quoted. Inside a page, JSON escapes too what could end
+/// its script element or start markup, and the two characters a script
+/// takes for line ends.
 std::string_view field_text(Format format, CodePage code_page, unsigned char byte, char (&space)[7]) {
     const char32_t character = code_point(code_page, byte);
-    if (format == Format::json) {
+    if (format == Format::html) {
+        switch (character) {
+        case '<': return "\\u003c";
+        case '>': return "\\u003e";
+        case '&': return "\\u0026";
+        case 0x2028: return "\\u2028";
+        case 0x2029: return "\\u2029";
+        default: break;
+        }
+    }
+    if (format == Format::json || format == Format::html) {
         if (character == '"') {
             return "\\\"";
         }
@@ -125,7 +139,7 @@ private:
 /// `delimiter`.
 ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
     Rules rules;
-    if (format == Format::json) {
+    if (format == Format::json || format == Format::html) {
         constexpr std::string_view keys[] = {"{\"record\":",   ",\"name\":",     ",\"codes\":",
                                              ",\"drink_type\":", ",\"temperature\":", ",\"serve_at\":",
                                              ",\"seasons\":",    ",\"text\":",       ",\"notes\":"};
@@ -141,6 +155,13 @@ ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
         rules.quotes_every_value = true;
         rules.marks_formulas = false;
         rules.quotes_joined_labels = false;
+        // In a page the text is looked at byte by byte: a scan has room for
+        // two stops besides the controls, and the page's escapes need five.
+        rules.moves_ascii = format == Format::json;
+        if (format == Format::html) {
+            rules.before_document = view_page_start;
+            rules.after_document = view_page_end;
+        }
         return rules;
     }
     const char separator[] = {static_cast<char>(delimiter), '\0'};
@@ -151,6 +172,7 @@ ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
     rules.quotes_every_value = false;
     rules.marks_formulas = true;
     rules.quotes_joined_labels = delimiter == label_separator[0];
+    rules.moves_ascii = true;
     return rules;
 }
 
@@ -160,7 +182,7 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       delimiter_(delimiter_character(choices.delimiter)),
       rules_(rules_of(choices.format, delimiter_)),
-      stops_(choices.format == Format::json ? textfile::AsciiStops{quote, '\\'} : csv_stops(delimiter_)) {
+      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : textfile::AsciiStops{quote, '\\'}) {
     const Format format = choices.format;
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
@@ -170,12 +192,12 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
         std::memcpy(piece.text, text.data(), text.size());
         piece.length = static_cast<unsigned char>(text.size());
         // write_decoded moves what the scan passes as it stands.
-        assert(byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
+        assert(!rules_.moves_ascii || byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
                (piece.length == 1 && static_cast<unsigned char>(piece.text[0]) == byte));
     }
     // A label in JSON is a string, and in CSV plain text.
-    const std::string_view label_quote = format == Format::json ? "\"" : "";
-    const std::string_view later_label = format == Format::json ? ",\"" : label_separator;
+    const std::string_view label_quote = format == Format::csv ? "" : "\"";
+    const std::string_view later_label = format == Format::csv ? label_separator : ",\"";
     for (std::size_t table = 0; table < std::size(coded_fields); ++table) {
         for (int code = 0; code <= 0xFF; ++code) {
             const std::optional<std::string_view> label = coded_fields[table].label_of(code);
@@ -217,6 +239,7 @@ void ExportSink::start() {
             write_ascii(csv_columns[column]);
         }
     } else {
+        write_page(rules_.before_document);
         write_ascii("{\"format\": \"drinkconv-1\", \"code_page\": \"");
         write_ascii(code_page_name(code_page_));
         write_ascii("\", \"records\": [");
@@ -265,6 +288,14 @@ void ExportSink::finish() {
     }
     write_ascii("}");
     output_.put('\n');
+    write_page(rules_.after_document);
+}
+
+/// The page around the records, as it stands but for its line ends.
+void ExportSink::write_page(std::string_view text) {
+    if (!text.empty()) {
+        output_.put(text);
+    }
 }
 
 // --- The records -----------------------------------------------------------------
@@ -511,6 +542,10 @@ unsigned char* ExportSink::decode(const unsigned char* bytes, std::size_t count,
 /// as it stands (move_ascii), and only the byte that stops it is looked up.
 /// Reads up to scan_overhang bytes past the text.
 void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
+    if (!rules_.moves_ascii) {
+        write_decoded_bytewise(bytes, count);
+        return;
+    }
     const unsigned char* const end = bytes + count;
     while (bytes != end) {
         Room room(output_, textfile::TextWriter::most_reserved);
@@ -532,6 +567,21 @@ void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
         }
         room.end() = to;
         room.commit();
+    }
+}
+
+/// The bytes decoded and escaped one by one, for a format whose escapes
+/// no scan can find.
+void ExportSink::write_decoded_bytewise(const unsigned char* bytes, std::size_t count) {
+    // Seven bytes at most for each, and the eight-byte move of the last.
+    constexpr std::size_t most = (textfile::TextWriter::most_reserved - 1) / sizeof(Piece);
+    while (count != 0) {
+        const std::size_t now = std::min(count, most);
+        Room room(output_, textfile::TextWriter::most_reserved);
+        room.end() = decode(bytes, now, room.end());
+        room.commit();
+        bytes += now;
+        count -= now;
     }
 }
 

@@ -71,6 +71,9 @@ private:
         bool quotes_every_value;   ///< JSON: every value a string
         bool marks_formulas;       ///< CSV: an apostrophe before a value a spreadsheet would run
         bool quotes_joined_labels; ///< CSV by semicolons: labels joined by "; " hold the delimiter
+        bool moves_ascii;          ///< printable ASCII goes out as it stands, a scan's width at a time
+        std::string_view before_document;  ///< HTML: the page up to the records
+        std::string_view after_document;   ///< HTML: the page after them
 
         const Token& before_value(Column column) const { return before[static_cast<std::size_t>(column)]; }
     };
@@ -96,6 +99,8 @@ private:
     void write_decoded(const unsigned char* bytes, std::size_t count);
     static Rules rules_of(Format format, unsigned char delimiter);
     void write_ascii(std::string_view text);
+    void write_page(std::string_view text);
+    void write_decoded_bytewise(const unsigned char* bytes, std::size_t count);
     void write_token(const Token& token);
     bool needs_quotes(const unsigned char* bytes, std::size_t count) const;
     void start_field(Column field);

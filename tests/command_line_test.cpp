@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"help_given_a_value", {"--help=all"}, Request::mistake, nullptr, {},
                 "drinkconv: unknown option '--help=all'", true},
         Reading{"unknown_format", {"--format=xml"}, Request::mistake, nullptr, {},
-                "drinkconv: unknown format 'xml': give report, csv or json", true},
+                "drinkconv: unknown format 'xml': give report, csv, json or html", true},
         Reading{"unknown_code_page", {"--code-page=866"}, Request::mistake, nullptr, {},
                 "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1", true},
         Reading{"unknown_delimiter", {"--format=csv", "--delimiter=pipe"}, Request::mistake, nullptr, {},

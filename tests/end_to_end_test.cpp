@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "drinkconv: nowhere/DRINKS1.DAT: No such file or directory\n", 2},
         UsageCase{"two_folders", {".", "nowhere"}, "", "drinkconv: extra operand 'nowhere': give one folder at most\n", 2},
         UsageCase{"unknown_format", {"--format=xml"}, "",
-                  "drinkconv: unknown format 'xml': give report, csv or json\n" + try_help, 2},
+                  "drinkconv: unknown format 'xml': give report, csv, json or html\n" + try_help, 2},
         UsageCase{"unknown_code_page", {"--format=csv", "--code-page", "866"}, "",
                   "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1\n" + try_help, 2},
         UsageCase{"format_without_a_value", {"--format"}, "",

@@ -85,6 +85,22 @@ def records_of_json(data, code_page):
     return document["records"], document["trailing_text"]
 
 
+HTML_DATA_START = b'<script type="application/json" id="drinks-data">\r\n'
+
+
+def records_of_html(data, json_data):
+    """The records drinks.html holds: drinks.json's document, its text
+    escaped so that nothing in it can end the element or start markup."""
+    assert data.startswith(b"<!DOCTYPE html>\r\n"), "a page"
+    assert data.count(b"\r") == data.count(b"\r\n")
+    begin = data.index(HTML_DATA_START) + len(HTML_DATA_START)
+    end = data.index(b"</script>", begin)
+    embedded = data[begin:end]
+    assert not any(c in embedded for c in b"<>&"), "no text of the data can end the script or start markup"
+    assert json.loads(embedded.decode("utf-8")) == json.loads(json_data.decode("utf-8")), "the records of drinks.json"
+    assert data.lower().count(b"<script") == 2 and data.lower().count(b"</script") == 2, "the data and the view only"
+
+
 def as_csv_text(text):
     """A text field as CSV holds it: what would start a formula follows an apostrophe."""
     return "'" + text if text and text[0] in FORMULA_STARTS else text
@@ -102,7 +118,9 @@ def as_csv(record):
 
 
 def check(name, folder, drinks1, drinks2, records, trailing, code_page="437", delimiters=tuple(DELIMITERS)):
-    json_records, json_trailing = records_of_json(export(folder, drinks1, drinks2, "json", code_page), code_page)
+    json_data = export(folder, drinks1, drinks2, "json", code_page)
+    json_records, json_trailing = records_of_json(json_data, code_page)
+    records_of_html(export(folder, drinks1, drinks2, "html", code_page), json_data)
     assert json_records == records, f"{name}: JSON\n{json_records}\n{records}"
     assert json_trailing == trailing, f"{name}: JSON trailing text {json_trailing!r}"
     for delimiter in delimiters:
@@ -140,6 +158,10 @@ def every_byte(code_page):
 
 SHAPES = [
     ("sample", MARGARITA, b"Shake well.\r\n", [SAMPLE], None, "437"),
+    ("markup_in_every_text_field",
+     b"</script><img src=x onerror=alert(x)> 21 13  3451234 <!-- & &amp; 'a' \"b\"\n", b"</SCRIPT><b>x</b>\n",
+     [record(1, "</script><img src=x onerror=alert(x)>", *list(SAMPLE.values())[2:7], "<!-- & &amp; 'a' \"b\"",
+             "</SCRIPT><b>x</b>")], None, "437"),
     ("run_cut_by_the_end_of_drinks1", MARGARITA + b"Negroni 8", b"Shake well.\nStir.\n",
      [SAMPLE, record(2, "Negroni", "8", ["Sour"], [], [], [], "", "Stir.")], None, "437"),
     ("line_feed_inside_the_run", b"Negroni 2\n4   4570000 Gin\n", b"Stir.\n",
