@@ -34,12 +34,34 @@ string(SUBSTRING "${page}" 0 ${at} start)
 math(EXPR after "${at} + 9")
 string(SUBSTRING "${page}" ${after} -1 end)
 
+# The parts of `text` as raw string literals of at most 16,000 bytes: ISO C++
+# asks compilers to take 65,536 bytes in one, and clang warns past that.
+function(literals text out)
+  set(parts "")
+  string(LENGTH "${text}" left)
+  set(at 0)
+  while(left GREATER 0)
+    string(SUBSTRING "${text}" ${at} 16000 part)
+    string(APPEND parts "    R\"${delimiter}(${part})${delimiter}\",\n")
+    math(EXPR at "${at} + 16000")
+    math(EXPR left "${left} - 16000")
+  endwhile()
+  set(${out} "${parts}" PARENT_SCOPE)
+endfunction()
+literals("${start}" start_parts)
+literals("${end}" end_parts)
+
 file(WRITE ${OUTPUT}.new
   "// Made by drinks/embed_view_page.cmake from ${TEMPLATE}: do not edit.\n"
   "#include \"drinks/view_page.hpp\"\n\n"
+  "#include <iterator>\n\n"
   "namespace drinks {\n\n"
-  "const std::string_view view_page_start = R\"${delimiter}(${start})${delimiter}\";\n\n"
-  "const std::string_view view_page_end = R\"${delimiter}(${end})${delimiter}\";\n\n"
+  "namespace {\n\n"
+  "constexpr std::string_view start_parts[] = {\n${start_parts}};\n\n"
+  "constexpr std::string_view end_parts[] = {\n${end_parts}};\n\n"
+  "}  // namespace\n\n"
+  "const PageText view_page_start = {start_parts, std::size(start_parts)};\n"
+  "const PageText view_page_end = {end_parts, std::size(end_parts)};\n\n"
   "}  // namespace drinks\n")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.new)

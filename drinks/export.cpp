@@ -3,8 +3,6 @@
 // each format's strings and rules.
 #include "drinks/export.hpp"
 
-#include "drinks/view_page.hpp"
-
 #include "textfile/plain_text.hpp"
 #include "textfile/text_block.hpp"
 
@@ -159,8 +157,8 @@ ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
         // two stops besides the controls, and the page's escapes need five.
         rules.moves_ascii = format == Format::json;
         if (format == Format::html) {
-            rules.before_document = view_page_start;
-            rules.after_document = view_page_end;
+            rules.before_document = &view_page_start;
+            rules.after_document = &view_page_end;
         }
         return rules;
     }
@@ -292,9 +290,9 @@ void ExportSink::finish() {
 }
 
 /// The page around the records, as it stands but for its line ends.
-void ExportSink::write_page(std::string_view text) {
-    if (!text.empty()) {
-        output_.put(text);
+void ExportSink::write_page(const PageText* text) {
+    for (std::size_t part = 0; text != nullptr && part < text->count; ++part) {
+        output_.put(text->parts[part]);
     }
 }
 

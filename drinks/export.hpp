@@ -5,6 +5,7 @@
 #include "drinks/choices.hpp"
 #include "drinks/coded_fields.hpp"
 #include "drinks/code_pages.hpp"
+#include "drinks/view_page.hpp"
 #include "textfile/plain_copy.hpp"
 #include "textfile/text_block.hpp"
 
@@ -72,8 +73,8 @@ private:
         bool marks_formulas;       ///< CSV: an apostrophe before a value a spreadsheet would run
         bool quotes_joined_labels; ///< CSV by semicolons: labels joined by "; " hold the delimiter
         bool moves_ascii;          ///< printable ASCII goes out as it stands, a scan's width at a time
-        std::string_view before_document;  ///< HTML: the page up to the records
-        std::string_view after_document;   ///< HTML: the page after them
+        const PageText* before_document = nullptr;  ///< HTML: the page up to the records
+        const PageText* after_document = nullptr;   ///< HTML: the page after them
 
         const Token& before_value(Column column) const { return before[static_cast<std::size_t>(column)]; }
     };
@@ -99,7 +100,7 @@ private:
     void write_decoded(const unsigned char* bytes, std::size_t count);
     static Rules rules_of(Format format, unsigned char delimiter);
     void write_ascii(std::string_view text);
-    void write_page(std::string_view text);
+    void write_page(const PageText* text);
     void write_decoded_bytewise(const unsigned char* bytes, std::size_t count);
     void write_token(const Token& token);
     bool needs_quotes(const unsigned char* bytes, std::size_t count) const;

@@ -3,13 +3,21 @@
 // into the program when it is compiled (drinks/embed_view_page.cmake).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace drinks {
 
+/// A text of the page in parts, each short enough for any compiler to take
+/// as one literal.
+struct PageText {
+    const std::string_view* parts;
+    std::size_t count;
+};
+
 /// drinks.html up to the records, which follow as drinks.json has them
 /// (their text escaped for a page), and the rest of the page after them.
-extern const std::string_view view_page_start;
-extern const std::string_view view_page_end;
+extern const PageText view_page_start;
+extern const PageText view_page_end;
 
 }  // namespace drinks
