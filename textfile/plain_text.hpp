@@ -10,12 +10,17 @@
 #include <cstring>
 
 // The one choice of the processor: a wider look at the bytes where there is
-// one, else the portable one. DRINKCONV_PORTABLE_SCAN makes an x86-64 build
-// run the portable scan, as every other processor does.
+// one, else the portable one. DRINKCONV_PORTABLE_SCAN makes an x86-64 build,
+// or the page, run the portable scan, as every other processor does.
 #if defined(__SSE2__) && !defined(DRINKCONV_PORTABLE_SCAN)
 #include "textfile/sse2_scan.hpp"
 namespace textfile {
 using ProcessorScan = Sse2Scan;
+}
+#elif defined(__wasm_simd128__) && !defined(DRINKCONV_PORTABLE_SCAN)
+#include "textfile/wasm_simd_scan.hpp"
+namespace textfile {
+using ProcessorScan = WasmSimdScan;
 }
 #else
 namespace textfile {
@@ -26,7 +31,7 @@ using ProcessorScan = PortableScan;
 namespace textfile {
 
 // A scan finds the end of a run of plain text (dos_text.hpp), a few bytes at
-// a time: a Scan (PortableScan, Sse2Scan) looks at `Scan::width` bytes and
+// a time: a Scan (PortableScan, Sse2Scan, WasmSimdScan) looks at `Scan::width` bytes and
 // gives a mask of those that stop the run, and the functions below are the
 // one algorithm around that look, the same on every processor.
 

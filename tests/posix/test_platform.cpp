@@ -20,7 +20,17 @@ namespace {
 }  // namespace
 
 int make_anonymous_file() {
+#if defined(__EMSCRIPTEN__)
+    // WebAssembly has no memfd_create: a file removed as soon as it is open
+    // is as anonymous.
+    std::string name = (std::filesystem::temp_directory_path() / "drinkconv-test-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0) {
+        ::unlink(name.c_str());
+    }
+#else
     const int fd = ::memfd_create("drinkconv-test", MFD_CLOEXEC);
+#endif
     if (fd < 0) {
         fail("memfd_create");
     }
