@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The drinks view: every record of a drinks.json, as a list.
-(function () {
-  'use strict';
-  var data = document.getElementById('drinks-data');
-  var view = document.getElementById('drinks-view');
-  if (!data || !view) {
-    return;
-  }
-  var database = JSON.parse(data.textContent);
-  var list = document.createElement('ol');
-  database.records.forEach(function (record) {
-    var item = document.createElement('li');
-    item.textContent = record.name;
-    list.append(item);
-  });
-  view.append(list);
-})();
+'use strict';
+
+const DrinksView = {
+  create(element) {
+    return {
+      showText(text) {
+        const list = document.createElement('ol');
+        for (const record of JSON.parse(text).records) {
+          const item = document.createElement('li');
+          item.textContent = record.name;
+          list.append(item);
+        }
+        element.append(list);
+      },
+    };
+  },
+};
