@@ -169,6 +169,9 @@ const DrinksView = (() => {
     let estimate = 160;
     let countTimer = 0;
     let framePending = false;
+    // The places in the list shown of the cards in the document.
+    let rendered = {start: 0, end: 0};
+    let measuredWidth = 0;
     const collator = new Intl.Collator(undefined, {numeric: true});
 
     container.classList.add('drinks-view');
@@ -384,7 +387,7 @@ const DrinksView = (() => {
       if (list.getBoundingClientRect().top < 0) {
         count.scrollIntoView({block: 'start'});
       }
-      render();
+      render(true);
       announceSoon();
     }
 
@@ -399,16 +402,37 @@ const DrinksView = (() => {
       return heights[at] || estimate;
     }
 
+    // The place in the list shown of the card at `y` pixels from its top.
+    function indexAt(y) {
+      let at = 0;
+      for (let above = 0; at < shownCount; ++at) {
+        above += heightOf(shown[at]);
+        if (above > y) {
+          break;
+        }
+      }
+      return at;
+    }
+
     // Only the cards in the window's view, and half a view more, are in
     // the document; padding above and below stands for the rest, at the
     // heights measured so far and an estimate for those never shown.
-    function render() {
+    // A scroll within the cards already there changes nothing, so that
+    // what reads the page (a screen reader, a checker) keeps its nodes.
+    function render(force) {
       framePending = false;
       if (!data) {
         return;
       }
-      const top = Math.max(0, -list.getBoundingClientRect().top);
-      const bottom = top + Math.max(window.innerHeight, 400) * 1.5;
+      const view = Math.max(window.innerHeight, 400);
+      const seen = Math.max(0, -list.getBoundingClientRect().top);
+      const first = indexAt(seen);
+      const last = Math.min(indexAt(seen + view), shownCount - 1);
+      if (force !== true && first >= rendered.start && last < rendered.end) {
+        return;
+      }
+      const top = Math.max(0, seen - view / 2);
+      const bottom = seen + view * 1.5;
       let start = 0;
       let above = 0;
       while (start < shownCount && above + heightOf(shown[start]) <= top) {
@@ -425,6 +449,8 @@ const DrinksView = (() => {
         y += heightOf(shown[end]);
       }
       list.replaceChildren(...items);
+      rendered = {start, end};
+      measuredWidth = list.clientWidth;
       let measured = 0;
       let sum = 0;
       items.forEach((item, offset) => {
@@ -498,12 +524,13 @@ const DrinksView = (() => {
     window.addEventListener('scroll', renderSoon, {passive: true});
     window.addEventListener('resize', renderSoon);
     // Another width wraps the cards anew: every height measured is stale.
-    let width = 0;
+    // The list shown at last, at the width it was measured at, is not.
     new ResizeObserver(() => {
-      if (list.clientWidth !== width) {
-        width = list.clientWidth;
+      if (data && list.clientWidth > 0 && list.clientWidth !== measuredWidth) {
+        measuredWidth = list.clientWidth;
         heights.fill(0);
         estimate = 160;
+        rendered = {start: 0, end: 0};
         renderSoon();
       }
     }).observe(list);
