@@ -2,7 +2,9 @@
 # Puts the page's style sheet, its script and the worker script (the compiled
 # program with its WebAssembly inlined) into the page's markup, so the page
 # is one file that needs nothing else.
+# The drinks view's style sheet and script go in beside the page's own.
 #   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DWORKER=worker.js
+#         -DVIEW_STYLE=view/view.css -DVIEW_SCRIPT=view/view.js
 #         -DOUTPUT=drinkconv.html -P assemble.cmake
 
 # Puts the text of `source` in place of `placeholder`, which must occur in
@@ -30,6 +32,8 @@ endfunction()
 
 file(READ "${PAGE}" page)
 insert("@DRINKCONV_STYLE@" "${STYLE}" "</style")
+insert("@DRINKCONV_VIEW_STYLE@" "${VIEW_STYLE}" "</style")
 insert("@DRINKCONV_SCRIPT@" "${SCRIPT}" "</script" "<!--" "<script")
+insert("@DRINKCONV_VIEW_SCRIPT@" "${VIEW_SCRIPT}" "</script" "<!--" "<script")
 insert("@DRINKCONV_WORKER@" "${WORKER}" "</script" "<!--" "<script")
 file(WRITE "${OUTPUT}" "${page}")

@@ -55,6 +55,15 @@ let consoleText = '';
 let consoleShownLength = 0;
 let consoleFramePending = false;
 let progressTotal = 0;
+// The drinks view, and the listing of its drinks that the page waits for:
+// the last asked. It lists the drinks of the report shown, in the code page
+// the report is shown in, until a saved file is opened in it.
+const drinksView = DrinksView.create(element('drinks-view'));
+let lastDrinks = 0;
+let drinksPending = false;
+let drinksFromReport = false;
+// Whether the listing asked for keeps the search and the labels chosen.
+let drinksKeep = false;
 
 function chosen(name) {
   const files = inputs[name].files;
@@ -107,6 +116,12 @@ function showHint() {
 
 function withdrawReport() {
   report = null;
+  lastDrinks += 1;
+  drinksPending = false;
+  if (drinksFromReport) {
+    drinksFromReport = false;
+    drinksView.clear();
+  }
   if (reportUrl) {
     URL.revokeObjectURL(reportUrl);
     reportUrl = null;
@@ -251,6 +266,80 @@ function decoded(data) {
   decodeDone.resolve();
 }
 
+// The drinks of the report shown, from the program's JSON export of the
+// same files in the same code page: the page reads no database itself.
+// Read again, as an export is, since the run moved their bytes away.
+function listDrinks(keep) {
+  if (!report) {
+    return;
+  }
+  lastDrinks += 1;
+  drinksFromReport = true;
+  if (report.converted > DrinksView.limit) {
+    drinksPending = false;
+    drinksView.tooLarge(report.converted);
+    return;
+  }
+  const id = lastDrinks;
+  const files = report.files;
+  const codePage = codePageShown();
+  drinksPending = true;
+  drinksKeep = keep;
+  if (!keep) {
+    drinksView.loading('Listing the drinks…');
+  }
+  Promise.all([readChosen(files.drinks1), readChosen(files.drinks2)]).then(([drinks1, drinks2]) => {
+    if (id === lastDrinks) {
+      const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
+      worker.postMessage({type: 'drinks', id, codePage: codePage.name, drinks1, drinks2}, moved);
+    }
+  });
+}
+
+function drinksListed(data) {
+  if (data.id !== lastDrinks || !report || !drinksFromReport) {
+    return;
+  }
+  drinksPending = false;
+  const unlisted = reason => drinksView.fail(`The drinks cannot be listed (${reason}); the report and the exports ` +
+                                             'are as they were.');
+  if (data.type === 'drinks-fault') {
+    unlisted(data.text);
+    return;
+  }
+  if (data.status !== 0) {
+    const first = data.failures[0];
+    unlisted(first ? `${first.file}: ${first.reason}` : `the program's status was ${data.status}`);
+    return;
+  }
+  const source = `The drinks of ${names.drinks1} and ${names.drinks2}, decoded from ${codePageShown().label}, ` +
+                 'as the report is shown.';
+  const warnings = report.warnings;
+  data.file.text().then(text => {
+    if (data.id === lastDrinks && drinksFromReport) {
+      drinksView.showText(text, {name: names.json, source, warnings, keep: drinksKeep});
+    }
+  });
+}
+
+// A saved drinks file, chosen in the view or dropped on the page: once it
+// is listed, the view no longer follows the report.
+function drinksOpened() {
+  lastDrinks += 1;
+  drinksPending = false;
+  drinksFromReport = false;
+}
+
+function openDrinksFile(file) {
+  drinksView.openFile(file).then(listed => {
+    if (listed) {
+      drinksOpened();
+    }
+  });
+}
+
+drinksView.onOpen = drinksOpened;
+
 function setSavesEnabled(enabled) {
   for (const button of Object.values(saveButtons)) {
     button.disabled = !enabled;
@@ -382,7 +471,8 @@ function finishRun(result) {
     if (result.id !== lastRun) {
       return null;
     }
-    report = {size: blob.size, shown: new Uint8Array(shown), files};
+    report = {size: blob.size, shown: new Uint8Array(shown), files, converted: result.converted,
+              warnings: result.warnings};
     reportUrl = URL.createObjectURL(blob);
     return showReport().then(() => {
       if (result.id !== lastRun) {
@@ -395,6 +485,7 @@ function finishRun(result) {
       element('export-note').hidden = false;
       element('delimiter-row').hidden = false;
       endRun(state, saveButton);
+      listDrinks(false);
     });
   });
 }
@@ -412,6 +503,10 @@ function answer(event) {
   }
   if (data.type === 'decoded' || data.type === 'decode-fault') {
     decoded(data);
+    return;
+  }
+  if (data.type === 'drinks' || data.type === 'drinks-fault') {
+    drinksListed(data);
     return;
   }
   if (!running || data.id !== lastRun) {
@@ -462,9 +557,13 @@ function cancelRun() {
     choiceIsNew = true;
   } else {
     element('status').textContent = `Stopped: ${names[runFormat]} was not made.`;
-    // A decoding the ended worker still owed is asked of the new one.
+    // A decoding or a listing the ended worker still owed is asked of the
+    // new one.
     if (element('report').hasAttribute('aria-busy')) {
       showReport();
+    }
+    if (drinksPending) {
+      listDrinks(true);
     }
   }
   endRun('stopped', element('status'));
@@ -501,7 +600,14 @@ cancelButton.addEventListener('click', cancelRun);
 saveButton.addEventListener('click', saveReport);
 saveButtons.csv.addEventListener('click', () => startRun('csv'));
 saveButtons.json.addEventListener('click', () => startRun('json'));
-element('codepage').addEventListener('change', () => { if (report) showReport(); });
+element('codepage').addEventListener('change', () => {
+  if (report) {
+    showReport();
+    if (drinksFromReport) {
+      listDrinks(true);
+    }
+  }
+});
 element('delimiter').value = delimiterForLocale(new Intl.NumberFormat());
 element('delimiter').addEventListener('change', describeExports);
 
@@ -523,9 +629,13 @@ function whichFile(name) {
 function placeDropped(files) {
   const taken = {};
   const refused = [];
+  let drinksFile = null;
   for (const file of files) {
     const which = whichFile(file.name);
-    if (!which) {
+    // A saved drinks file goes to the view, whatever its name.
+    if (!which && /\.json$/i.test(file.name.trim()) && !drinksFile) {
+      drinksFile = file;
+    } else if (!which) {
       refused.push(`${file.name} (the page takes ${names.drinks1} and ${names.drinks2}, or copies of them)`);
     } else if (taken[which]) {
       refused.push(`${file.name} (${taken[which].name} was dropped as ${names[which]} too)`);
@@ -540,6 +650,9 @@ function placeDropped(files) {
   }
   if (Object.keys(taken).length > 0) {
     choiceIsNew = true;
+  }
+  if (drinksFile) {
+    openDrinksFile(drinksFile);
   }
   dropNote = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
            : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';

@@ -5,9 +5,9 @@
 // its console output, what happened (the records converted, each failure
 // and warning as values, the program's own lines), the exit status and the
 // file it wrote (the report or an export), untouched. It also decodes the
-// bytes of the report the page shows with the program's own tables, and
-// tells the page the names of the program's files, which only the program
-// spells.
+// bytes of the report the page shows with the program's own tables, runs
+// the JSON export for the page's drinks view, and tells the page the names
+// of the program's files, which only the program spells.
 
 var drinkconvState = {run: null, lastPost: 0, queue: [], names: null};
 
@@ -55,6 +55,9 @@ Module.drinkconv = {
 };
 
 function drinkconvPostSoon(run) {
+  if (run.quiet) {
+    return;
+  }
   var now = performance.now();
   if (now - drinkconvState.lastPost >= drinkconvPostInterval) {
     drinkconvPostProgress(run);
@@ -179,9 +182,29 @@ function drinkconvDecode(request) {
   }
 }
 
+// The drinks for the page's view: the program's JSON export of the files
+// given, in the code page named. Its console and messages are those of the
+// run the page has shown already, so they stay here; the page reads the
+// file the program wrote, or its failures.
+function drinkconvDrinks(request) {
+  var run = {id: request.id, quiet: true, console: '', bytesRead: 0, converted: 0, failures: [], warnings: [],
+             messages: []};
+  drinkconvState.run = run;
+  drinkconvClear();
+  drinkconvPlace(drinkconvState.names.drinks1, request.drinks1);
+  drinkconvPlace(drinkconvState.names.drinks2, request.drinks2);
+  var status = drinkconvRunProgram('json', request.codePage, '');
+  var file = status === 0 ? drinkconvOutput(drinkconvState.names.json) : null;
+  drinkconvClear();
+  drinkconvState.run = null;
+  postMessage({id: run.id, type: 'drinks', status: status, failures: run.failures, file: file});
+}
+
 function drinkconvAnswer(request) {
   if (request.type === 'decode') {
     drinkconvDecode(request);
+  } else if (request.type === 'drinks') {
+    drinkconvDrinks(request);
   } else {
     drinkconvRun(request);
   }
@@ -194,7 +217,8 @@ function drinkconvAnswerGuarded(request) {
     drinkconvAnswer(request);
   } catch (error) {
     drinkconvState.run = null;
-    postMessage({id: request.id, type: request.type === 'decode' ? 'decode-fault' : 'fault', text: String(error)});
+    var fault = {decode: 'decode-fault', drinks: 'drinks-fault'}[request.type] || 'fault';
+    postMessage({id: request.id, type: fault, text: String(error)});
   }
 }
 

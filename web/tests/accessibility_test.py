@@ -9,11 +9,10 @@ from selenium.webdriver.common.keys import Keys
 
 from harness import ARGUMENTS, EXAMPLES, PageTestCase
 
-class Accessibility(PageTestCase):
+class AxeChecks:
     """axe-core, injected into the page by the test (the page itself loads
-    nothing), finds no violation and leaves nothing for review, in each
-    state the page can be in, in the light and (Chromium only) the dark
-    scheme."""
+    nothing), for a PageTestCase: assert_accessible checks the page as it is
+    in the light and (Chromium only) the dark scheme."""
 
     def axe_findings(self):
         if not self.driver.execute_script("return typeof axe === 'object'"):
@@ -48,6 +47,11 @@ class Accessibility(PageTestCase):
         for scheme in self.schemes():
             with self.subTest(state=state, scheme=scheme):
                 self.assertEqual(self.axe_findings(), [])
+
+
+class Accessibility(AxeChecks, PageTestCase):
+    """axe-core finds no violation and leaves nothing for review, in each
+    state the page can be in, in both schemes."""
 
     def test_axe_finds_nothing_in_any_state(self):
         self.assert_accessible("before a run")

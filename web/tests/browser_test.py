@@ -20,8 +20,9 @@ import accessibility_test
 import behaviour_test
 import conversion_test
 import harness
+import view_test
 
-SUITES = (accessibility_test, conversion_test, behaviour_test)
+SUITES = (accessibility_test, conversion_test, behaviour_test, view_test)
 
 
 def load_tests(loader, tests, pattern):

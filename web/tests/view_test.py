@@ -1,0 +1,451 @@
+# SPDX-License-Identifier: MIT
+"""The drinks view (web/view/): every drink the program's JSON export holds,
+shown as the program wrote it, searched, narrowed by facets with their
+counts, sorted, printed as cards and opened from a saved file, from the
+keyboard and for everyone."""
+
+import json
+import pathlib
+import subprocess
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+import behaviour_test
+from accessibility_test import AxeChecks
+from harness import ARGUMENTS, CODECS, EXAMPLES, NATIVE_SECONDS, PageTestCase, limit_file_size, run_native
+
+FIELDS = ("drink_type", "temperature", "serve_at", "seasons")
+LEGENDS = {"drink_type": "Drink type", "temperature": "Temperature", "serve_at": "Serve at", "seasons": "Season"}
+
+# Every card the view shows, read from the screen: the list is windowed,
+# so the page is scrolled from the list's start a half view at a time,
+# letting a frame pass for the cards to be put in, until the list's end. Keyed by the card's place in the
+# list, in list order.
+READ_CARDS = """
+const done = arguments[arguments.length - 1];
+const list = document.getElementById('drinks-list');
+const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+const cards = new Map();
+const read = () => {
+  for (const item of list.querySelectorAll('li.drink')) {
+    const text = selector => { const node = item.querySelector(selector); return node ? node.textContent : null; };
+    const fields = {};
+    for (const key of arguments[0]) {
+      const group = item.querySelector(`[data-field="${key}"]`);
+      fields[key] = group ? Array.from(group.querySelectorAll('.chip'), chip => chip.textContent) : [];
+    }
+    cards.set(Number(item.getAttribute('aria-posinset')), {
+      record: Number(text('.drink-number').replace(/\\D/g, '')), name: text('.drink-name'), ...fields,
+      text: text('.drink-text'), notes: text('.drink-notes'),
+      marks: Array.from(item.querySelectorAll('.drink-mark'), mark => mark.textContent)});
+  }
+};
+(async () => {
+  if (list.hidden) { done([]); return; }
+  const start = scrollY;
+  scrollTo(0, scrollY + list.getBoundingClientRect().top);
+  await frame();
+  read();
+  for (let step = 0; step < 100000 && list.getBoundingClientRect().bottom > innerHeight; ++step) {
+    const before = scrollY;
+    scrollBy(0, innerHeight / 2);
+    await frame();
+    read();
+    if (scrollY === before) break;
+  }
+  scrollTo(0, start);
+  await frame();
+  done(Array.from(cards.keys()).sort((a, b) => a - b).map(place => cards.get(place)));
+})();
+"""
+
+# The facets as they stand: for each field, each label's count, whether it
+# is chosen and whether it is disabled, and whether it is on the screen.
+READ_FACETS = """
+const facets = {};
+for (const set of document.querySelectorAll('#drinks-view fieldset')) {
+  const labels = {};
+  for (const line of set.querySelectorAll('label.facet')) {
+    const box = line.querySelector('input');
+    labels[line.querySelector('.facet-label').textContent] = {
+      count: Number(line.querySelector('.facet-count').textContent.replace(/\\D/g, '')),
+      checked: box.checked, disabled: box.disabled, shown: line.getBoundingClientRect().height > 0};
+  }
+  facets[set.querySelector('legend').textContent] = labels;
+}
+return facets;
+"""
+
+
+def drink(record):
+    """What a card shows of a record of drinks.json."""
+    return {key: record[key] for key in ("record", "name", *FIELDS, "text", "notes")}
+
+
+def hostile_database():
+    """Text that would be markup or script if it were taken for HTML, quotes
+    of every kind, and every byte value, in names, text and notes."""
+    every_byte = bytes(b for b in range(256) if b not in b"\x1a\r\n123456789")
+    hostile = b"</script><script>window.ran = 1</script><img src=x onerror=\"window.ran = 2\"> '\"` &amp; <!-- "
+    drinks1 = (b"A" + hostile + b" 21 13  3451234 " + hostile + b"\r\n" +
+               b"B" + every_byte + b" 3  3   7800004 " + every_byte + b"\r\n")
+    drinks2 = hostile + b"\r\n" + every_byte + b"\r\n"
+    return drinks1, drinks2
+
+
+class DrinksView(AxeChecks, PageTestCase):
+    """The drinks view in the page, from file://."""
+
+    def converted(self, directory):
+        """Converts the database in `directory` and waits for its drinks."""
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        self.assertIn(self.state(), ("converted", "warned"), self.text_of("status"))
+        self.wait_listed()
+
+    def view_state(self):
+        return self.driver.execute_script("return document.getElementById('drinks-view').dataset.view")
+
+    def wait_listed(self):
+        self.wait_for(lambda: self.view_state() not in ("loading", "empty"), "the drinks to be listed")
+        self.assertIn(self.view_state(), ("listed", "filtered", "no-match"), self.text_of("drinks-note"))
+
+    def cards(self):
+        return self.driver.execute_async_script(READ_CARDS, FIELDS)
+
+    def facets(self):
+        return self.driver.execute_script(READ_FACETS)
+
+    def native_json(self, directory, code_page="437"):
+        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
+        written, _, messages, status = run_native(copy, "--format=json", f"--code-page={code_page}",
+                                                  output="drinks.json")
+        self.assertEqual(status, 0, messages)
+        return written
+
+    def assert_shows(self, records):
+        shown = self.cards()
+        self.assertEqual([{key: card[key] for key in drink(card)} for card in shown], [drink(r) for r in records])
+        return shown
+
+    def assert_count(self, shown, total):
+        expected = f"Showing {self.number(shown)} of {self.number(total)} drink{'' if total == 1 else 's'}"
+        self.wait_for(lambda: self.text_of("drinks-count") == expected, f"the count to say {expected!r}")
+
+    def toggle(self, field, label):
+        """Checks or unchecks a label, from the keyboard."""
+        box = self.driver.execute_script(
+            "for (const set of document.querySelectorAll('#drinks-view fieldset')) {"
+            "  if (set.querySelector('legend').textContent !== arguments[0]) continue;"
+            "  for (const line of set.querySelectorAll('label.facet'))"
+            "    if (line.querySelector('.facet-label').textContent === arguments[1]) return line.querySelector('input');"
+            "}", LEGENDS[field], label)
+        self.assertIsNotNone(box, f"no facet {label} in {field}")
+        self.assertTrue(box.is_enabled())
+        box.send_keys(Keys.SPACE)
+
+    def search(self, text):
+        """Types `text` into the search box, in place of what it held."""
+        box = self.element("drinks-search")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(Keys.BACKSPACE)
+        if text:
+            box.send_keys(text)
+
+    def expected_facets(self, records, chosen, matches=lambda record: True):
+        """Datasette's counts: for each label, the drinks that every filter
+        but its own group's leaves with it."""
+        def passes(record, skip):
+            return matches(record) and all(
+                not chosen.get(field) or set(record[field]) & chosen[field] for field in FIELDS if field != skip)
+        counts = {}
+        for field in FIELDS:
+            labels = sorted({label for record in records for label in record[field]})
+            counts[LEGENDS[field]] = {
+                label: sum(1 for record in records if label in record[field] and passes(record, field))
+                for label in labels}
+        return counts
+
+    def assert_facets(self, records, chosen, matches=lambda record: True):
+        facets = self.facets()
+        expected = self.expected_facets(records, chosen, matches)
+        self.assertEqual({legend: sorted(labels) for legend, labels in facets.items()},
+                         {legend: sorted(labels) for legend, labels in expected.items()})
+        for legend, labels in expected.items():
+            for label, count in labels.items():
+                state = facets[legend][label]
+                checked = label in chosen.get(next(f for f in FIELDS if LEGENDS[f] == legend), ())
+                self.assertEqual((state["count"], state["checked"]), (count, checked), (legend, label))
+                # A label no drink would have stays, disabled.
+                self.assertTrue(state["shown"])
+                self.assertEqual(state["disabled"], count == 0 and not checked, (legend, label))
+
+    def test_every_drink_shown_is_the_record_the_program_writes(self):
+        self.assertEqual(self.view_state(), "empty")
+        sample = json.loads(self.native_json(EXAMPLES))
+        self.converted(EXAMPLES)
+        self.assert_shows(sample["records"])
+        self.assert_count(24, 24)
+        # A generated database, and the drinks in the other code pages the
+        # report can be shown in.
+        generated = pathlib.Path(self.work, "generated")
+        generated.mkdir()
+        subprocess.run([ARGUMENTS.make_database, str(40 * 1024), str(generated)], check=True,
+                       timeout=NATIVE_SECONDS, preexec_fn=limit_file_size)
+        self.converted(generated)
+        self.assert_shows(json.loads(self.native_json(generated))["records"])
+        expected = json.loads(self.native_json(generated, "1252"))["records"]
+        self.show_report_as("1252")
+        self.wait_for(lambda: self.cards()[0]["text"] == expected[0]["text"], "the drinks in Windows-1252")
+        self.assert_shows(expected)
+
+    def test_hostile_text_is_shown_whole_and_nothing_of_it_runs(self):
+        directory = self.database(*hostile_database())
+        self.converted(directory)
+        for code_page in CODECS:
+            with self.subTest(code_page=code_page):
+                expected = json.loads(self.native_json(directory, code_page))["records"]
+                self.show_report_as(code_page)
+                self.wait_for(lambda: self.cards() and self.cards()[1]["text"] == expected[1]["text"],
+                              f"the drinks in {code_page}")
+                self.assert_shows(expected)
+                self.assertIn("</script>", self.cards()[0]["name"])
+                self.assertEqual(self.driver.execute_script(
+                    "return [window.ran, document.querySelectorAll('#drinks-view img, #drinks-view script').length]"),
+                    [None, 0])
+        self.search("onerror")
+        self.assert_count(1, 2)
+
+    def test_search_ignores_case_and_accents_as_the_user_types(self):
+        # 0x94 is o with diaeresis in code page 437.
+        directory = self.database(b"Gl\x94gg 9  3   7800004 Red wine, cloves, cinnamon\r\n"
+                                  b"Hot Toddy 3  3   7800004 Whisky, honey, lemon\r\n"
+                                  b"Margarita 21 13  3451234 Tequila, triple sec\r\n",
+                                  b"Warm gently.\r\nServe in a mug.\r\nShake with ice.\r\n")
+        self.converted(directory)
+        records = json.loads(self.native_json(directory))["records"]
+        self.assertEqual(records[0]["name"], "Gl\u00f6gg")
+        for query, names in (("glogg", ["Gl\u00f6gg"]), ("GLÖGG", ["Gl\u00f6gg"]), ("mug", ["Hot Toddy"]),
+                             ("honey lemon", ["Hot Toddy"]), ("shake TEQUILA", ["Margarita"]), ("", None)):
+            with self.subTest(query=query):
+                self.search(query)
+                wanted = [r for r in records if names is None or r["name"] in names]
+                self.assert_shows(wanted)
+                self.assert_count(len(wanted), 3)
+        self.search("glo")
+        self.assert_shows(records[:1])
+        self.element("drinks-search").send_keys("x")
+        self.assertEqual(self.view_state(), "no-match")
+        self.assertTrue(self.driver.execute_script(
+            "return document.querySelector('.drinks-no-match').getClientRects().length > 0"))
+        self.assert_count(0, 3)
+
+    def test_facets_narrow_and_count_what_the_other_filters_leave(self):
+        records = json.loads(self.native_json(EXAMPLES))["records"]
+        self.converted(EXAMPLES)
+        self.assert_facets(records, {})
+        chosen = {}
+        # The hot winter drinks, in two clicks; then "or" within a group.
+        for field, label in (("temperature", "Hot"), ("seasons", "Winter"), ("temperature", "Cold"),
+                             ("drink_type", "Cocktail")):
+            with self.subTest(add=(field, label)):
+                self.toggle(field, label)
+                chosen.setdefault(field, set()).add(label)
+                wanted = [r for r in records if all(set(r[f]) & chosen[f] for f in chosen)]
+                self.assertTrue(0 < len(wanted) < 24)
+                self.assert_shows(wanted)
+                self.assert_count(len(wanted), 24)
+                self.assert_facets(records, chosen)
+        self.assertEqual(self.view_state(), "filtered")
+        # With the search too.
+        self.search("lime")
+        matches = lambda record: "lime" in f"{record['name']}\n{record['text']}\n{record['notes']}".lower()
+        self.assert_facets(records, chosen, matches)
+        self.assert_shows([r for r in records if matches(r) and all(set(r[f]) & chosen[f] for f in chosen)])
+        # Unchecking gives the group's drinks back.
+        self.toggle("temperature", "Cold")
+        chosen["temperature"].discard("Cold")
+        self.assert_facets(records, chosen, matches)
+        # Clear filters resets every label and the search.
+        self.element("drinks-clear").send_keys(Keys.SPACE)
+        self.assert_shows(records)
+        self.assert_count(24, 24)
+        self.assert_facets(records, {})
+        self.assertEqual(self.element("drinks-search").get_attribute("value"), "")
+        self.assertEqual(self.focused(), "drinks-search")
+        self.assertFalse(self.element("drinks-clear").is_enabled())
+
+    def test_a_label_no_drink_has_is_disabled_and_stays(self):
+        self.converted(EXAMPLES)
+        records = json.loads(self.native_json(EXAMPLES))["records"]
+        self.toggle("drink_type", "Coffee")
+        chosen = {"drink_type": {"Coffee"}}
+        self.assert_facets(records, chosen)
+        zero = [label for label, state in self.facets()["Temperature"].items() if state["count"] == 0]
+        self.assertTrue(zero)
+        self.assertTrue(all(self.facets()["Temperature"][label]["disabled"] for label in zero))
+
+    def test_sort_by_name_follows_the_readers_locale(self):
+        # 0x99 is O with diaeresis in code page 437: after Z in Swedish,
+        # beside O in German.
+        drinks1 = b"".join(name + b" 2  1   3000000 x\r\n" for name in (b"Zombie", b"\x99l Punch", b"apple", b"Oak"))
+        for locale, order in (("sv-SE", ["apple", "Oak", "Zombie", "\u00d6l Punch"]),
+                              ("de-DE", ["apple", "Oak", "\u00d6l Punch", "Zombie"])):
+            with self.subTest(locale=locale):
+                behaviour_test.PageBehaviour.open_page_in_locale(self, locale)
+                self.converted(self.database(drinks1, b"a\r\nb\r\nc\r\nd\r\n"))
+                self.assertEqual([card["record"] for card in self.cards()], [1, 2, 3, 4])
+                self.driver.execute_script(
+                    "const select = document.getElementById('drinks-sort'); select.value = 'name';"
+                    "select.dispatchEvent(new Event('change'));")
+                self.assertEqual([card["name"] for card in self.cards()], order)
+
+    def test_the_view_works_from_the_keyboard_alone(self):
+        self.converted(EXAMPLES)
+        self.assertEqual(self.focused(), "save")
+        # Forward from Save to the search, by Tab alone.
+        actions = ActionChains(self.driver)
+        for _ in range(40):
+            if self.focused() == "drinks-search":
+                break
+            actions.send_keys(Keys.TAB).perform()
+        self.assertEqual(self.focused(), "drinks-search")
+        ActionChains(self.driver).send_keys("hot").perform()
+        self.assert_count(2, 24)
+        visited = []
+        for _ in range(40):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            focused = self.driver.execute_script(
+                "const focused = document.activeElement; const style = getComputedStyle(focused);"
+                "return [focused.id || focused.type || focused.tagName, style.outlineStyle, parseFloat(style.outlineWidth)]")
+            visited.append(focused[0])
+            self.assertEqual(focused[1:], ["solid", 3], focused[0])
+            if focused[0] == "checkbox" and self.driver.execute_script(
+                    "return document.activeElement.value === 'Winter' && !document.activeElement.disabled"):
+                ActionChains(self.driver).send_keys(Keys.SPACE).perform()
+            if focused[0] == "drinks-print":
+                break
+        self.assertIn("drinks-sort", visited)
+        self.assertIn("drinks-clear", visited)
+        self.assertIn("checkbox", visited)
+        self.assertEqual(visited[-1], "drinks-print")
+        # Hot Toddy and Irish Coffee are both winter drinks.
+        self.assert_count(2, 24)
+        ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(self.focused(), "drinks-clear")
+        ActionChains(self.driver).send_keys(Keys.SPACE).perform()
+        self.assert_count(24, 24)
+        self.assertEqual(self.focused(), "drinks-search")
+        # The page scrolls from the keyboard, and the cards come in.
+        self.driver.execute_script("scrollTo(0, 0)")
+        self.wait_for(lambda: self.driver.execute_script(
+            "return document.querySelector('li[aria-posinset=\"24\"]') === null"), "the last drink to be left out")
+        for _ in range(40):
+            if self.focused() == "drinks-print":
+                break
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+        ActionChains(self.driver).send_keys(Keys.END).perform()
+        self.wait_for(lambda: self.driver.execute_script(
+            "return scrollY > 0 && document.querySelector('li[aria-posinset=\"24\"]') !== null"),
+            "the page to scroll to the last drink")
+
+    def test_print_lays_out_the_drinks_shown_as_cards_and_nothing_else(self):
+        records = json.loads(self.native_json(EXAMPLES))["records"]
+        self.converted(EXAMPLES)
+        self.toggle("temperature", "Hot")
+        wanted = [drink(r) for r in records if "Hot" in r["temperature"]]
+        self.driver.execute_script("window.printed = 0; window.print = () => { window.printed += 1; };")
+        self.element("drinks-print").send_keys(Keys.SPACE)
+        self.assertEqual(self.driver.execute_script("return window.printed"), 1)
+        self.assertEqual(self.driver.execute_script("return document.querySelectorAll('.drinks-print li').length"),
+                         len(wanted))
+        self.only_in_chromium("WebKit's driver cannot emulate print media; the cards to print are counted above")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            printed = self.driver.execute_script(
+                "const shown = node => node.getClientRects().length > 0;"
+                "const cards = Array.from(document.querySelectorAll('.drinks-print li'));"
+                "return {cards: cards.filter(shown).map(card => [card.querySelector('.drink-name').textContent,"
+                "         getComputedStyle(card).breakInside]),"
+                "  others: ['convert', 'drinks1', 'status', 'console-box', 'report-box', 'drinks-search', 'drinks-print',"
+                "           'drinks-clear', 'drinks-list', 'drinks-open', 'drinks-count']"
+                "         .filter(id => shown(document.getElementById(id))),"
+                "  headings: Array.from(document.querySelectorAll('h1, h2')).filter(shown).length}")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        self.assertEqual(printed, {"cards": [[w["name"], "avoid"] for w in wanted], "others": [], "headings": 0})
+
+    def test_a_saved_file_opens_without_converting(self):
+        saved = pathlib.Path(self.work, "saved")
+        saved.mkdir()
+        generated = self.database(*hostile_database())
+        (saved / "my drinks.json").write_bytes(self.native_json(generated, "850"))
+        (saved / "drinks.json").write_bytes(self.native_json(EXAMPLES))
+        self.choose("drinks-open", saved / "my drinks.json")
+        self.wait_listed()
+        self.assert_shows(json.loads((saved / "my drinks.json").read_bytes())["records"])
+        self.assertEqual(self.text_of("drinks-source"), "The drinks saved in my drinks.json.")
+        # Dropped on the page, among the database's files.
+        self.drop(saved / "drinks.json")
+        self.wait_for(lambda: self.cards() and self.cards()[0]["name"] == "Margarita", "the dropped file's drinks")
+        self.assert_shows(json.loads(self.native_json(EXAMPLES))["records"])
+        self.assertEqual(self.text_of("hint"), "")
+        self.assertEqual(self.runs_posted(), 0)
+        self.assertEqual(self.state(), "idle")
+
+    def test_a_file_that_is_not_a_drinks_file_says_so_and_changes_nothing(self):
+        self.converted(EXAMPLES)
+        self.toggle("seasons", "Winter")
+        before = self.cards()
+        report = self.text_of("report")
+        good = json.loads(self.native_json(EXAMPLES))
+        broken_record = dict(good, records=good["records"][:1] + [dict(good["records"][1], seasons="Winter")])
+        bad = pathlib.Path(self.work, "bad")
+        bad.mkdir()
+        for name, content in (("notes.json", b"Shake well.\r\n"), ("other.json", b'{"format": "other-1"}'),
+                              ("broken.json", json.dumps(broken_record).encode()),
+                              ("cut.json", self.native_json(EXAMPLES)[:-40])):
+            with self.subTest(name=name):
+                (bad / name).write_bytes(content)
+                self.choose("drinks-open", bad / name)
+                sentence = (f"{name} is not a drinks file that drinkconv wrote (JSON of format drinkconv-1): "
+                            "nothing else has changed.")
+                self.wait_for(lambda: self.text_of("drinks-note") == sentence, "the sentence")
+                self.assertEqual(self.cards(), before)
+                self.assertEqual(self.view_state(), "filtered")
+                self.assertEqual(self.text_of("report"), report)
+
+    def test_a_database_too_large_to_list_says_so_and_keeps_the_report(self):
+        drinks = 100001
+        directory = self.database(b"A 21 13  3451234 x\r\n" * drinks, b"n\r\n" * drinks)
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.state(), "converted")
+        self.wait_for(lambda: self.view_state() == "too-large", "the view to say the drinks are too many")
+        self.assertEqual(self.text_of("drinks-note"),
+                         f"This database holds {self.number(drinks)} drinks, more than the {self.number(100000)} "
+                         "this view can list: the report and the exports hold them all.")
+        self.assertTrue(self.shown("save") and self.shown("save-json") and self.shown("report"))
+
+    def test_axe_finds_nothing_in_the_views_states(self):
+        self.assert_accessible("view empty")
+        self.converted(EXAMPLES)
+        self.assert_accessible("view listed")
+        self.toggle("temperature", "Hot")
+        self.assert_accessible("view filtered")
+        self.search("no such drink")
+        self.assertEqual(self.view_state(), "no-match")
+        self.assert_accessible("view with no match")
+        saved = pathlib.Path(self.work, "drinks.json")
+        saved.write_bytes(self.native_json(self.database(*hostile_database())))
+        self.open_page()
+        self.choose("drinks-open", saved)
+        self.wait_listed()
+        self.assert_accessible("view opened from a file")
+        (saved.parent / "bad.json").write_bytes(b"[]")
+        self.choose("drinks-open", saved.parent / "bad.json")
+        self.wait_for(lambda: "is not a drinks file" in self.text_of("drinks-note"), "the sentence")
+        self.assert_accessible("view after a bad file")
