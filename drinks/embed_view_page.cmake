@@ -20,7 +20,7 @@ foreach(part style script)
   endforeach()
 endforeach()
 
-foreach(placeholder @VIEW_STYLE@ @VIEW_SCRIPT@ @RECORDS@)
+foreach(placeholder @VIEW_STYLE@ @VIEW_SCRIPT@ @RECORDS@ @JSON_NAME@)
   string(FIND "${page}" "${placeholder}" first)
   string(FIND "${page}" "${placeholder}" last REVERSE)
   if(first EQUAL -1 OR NOT first EQUAL last)
@@ -29,10 +29,19 @@ foreach(placeholder @VIEW_STYLE@ @VIEW_SCRIPT@ @RECORDS@)
 endforeach()
 string(REPLACE "@VIEW_STYLE@" "${style}" page "${page}")
 string(REPLACE "@VIEW_SCRIPT@" "${script}" page "${page}")
+# The program writes the records, then the name of drinks.json, which the
+# view's "Open a saved ..." gives.
 string(FIND "${page}" "@RECORDS@" at)
+string(FIND "${page}" "@JSON_NAME@" name_at)
+if(name_at LESS at)
+  message(FATAL_ERROR "${TEMPLATE} must name drinks.json after the records")
+endif()
 string(SUBSTRING "${page}" 0 ${at} start)
 math(EXPR after "${at} + 9")
-string(SUBSTRING "${page}" ${after} -1 end)
+math(EXPR middle_length "${name_at} - ${after}")
+string(SUBSTRING "${page}" ${after} ${middle_length} middle)
+math(EXPR after_name "${name_at} + 11")
+string(SUBSTRING "${page}" ${after_name} -1 end)
 
 # The parts of `text` as raw string literals of at most 16,000 bytes: ISO C++
 # asks compilers to take 65,536 bytes in one, and clang warns past that.
@@ -49,6 +58,7 @@ function(literals text out)
   set(${out} "${parts}" PARENT_SCOPE)
 endfunction()
 literals("${start}" start_parts)
+literals("${middle}" middle_parts)
 literals("${end}" end_parts)
 
 file(WRITE ${OUTPUT}.new
@@ -58,9 +68,11 @@ file(WRITE ${OUTPUT}.new
   "namespace drinks {\n\n"
   "namespace {\n\n"
   "constexpr std::string_view start_parts[] = {\n${start_parts}};\n\n"
+  "constexpr std::string_view middle_parts[] = {\n${middle_parts}};\n\n"
   "constexpr std::string_view end_parts[] = {\n${end_parts}};\n\n"
   "}  // namespace\n\n"
   "const PageText view_page_start = {start_parts, std::size(start_parts)};\n"
+  "const PageText view_page_middle = {middle_parts, std::size(middle_parts)};\n"
   "const PageText view_page_end = {end_parts, std::size(end_parts)};\n\n"
   "}  // namespace drinks\n")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -286,7 +286,11 @@ void ExportSink::finish() {
     }
     write_ascii("}");
     output_.put('\n');
-    write_page(rules_.after_document);
+    if (rules_.after_document != nullptr) {
+        write_page(&view_page_middle);
+        write_ascii(output_name(Format::json));
+        write_page(rules_.after_document);
+    }
 }
 
 /// The page around the records, as it stands but for its line ends.

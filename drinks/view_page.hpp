@@ -16,8 +16,10 @@ struct PageText {
 };
 
 /// drinks.html up to the records, which follow as drinks.json has them
-/// (their text escaped for a page), and the rest of the page after them.
+/// (their text escaped for a page); then the page up to where it names
+/// drinks.json, for the view's "Open a saved drinks.json"; then its end.
 extern const PageText view_page_start;
+extern const PageText view_page_middle;
 extern const PageText view_page_end;
 
 }  // namespace drinks

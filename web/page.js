@@ -18,7 +18,8 @@ const saveButton = element('save');
 // The Save button of each format, by the value that names it on the
 // command line; the report is the run of Convert itself, the exports are
 // made by a run of their own when asked for.
-const saveButtons = {report: saveButton, csv: element('save-csv'), json: element('save-json')};
+const saveButtons = {report: saveButton, csv: element('save-csv'), json: element('save-json'),
+                     html: element('save-html')};
 const numbers = new Intl.NumberFormat();
 const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
@@ -221,7 +222,7 @@ function delimiterChosen() {
 // what separates the fields of the CSV; both are held during an export.
 function describeExports() {
   element('export-note').textContent =
-    `${names.csv} and ${names.json} are in UTF-8, decoded from ${codePageShown().label}, as the report is shown; ` +
+    `${names.csv}, ${names.json} and ${names.html} are in UTF-8, decoded from ${codePageShown().label}, as the report is shown; ` +
     `${names.csv} separates its fields by ${delimiterChosen().label}.`;
 }
 
@@ -598,8 +599,9 @@ inputs.drinks2.addEventListener('change', choiceChanged);
 convertButton.addEventListener('click', () => startRun('report'));
 cancelButton.addEventListener('click', cancelRun);
 saveButton.addEventListener('click', saveReport);
-saveButtons.csv.addEventListener('click', () => startRun('csv'));
-saveButtons.json.addEventListener('click', () => startRun('json'));
+for (const format of ['csv', 'json', 'html']) {
+  saveButtons[format].addEventListener('click', () => startRun(format));
+}
 element('codepage').addEventListener('change', () => {
   if (report) {
     showReport();

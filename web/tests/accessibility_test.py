@@ -116,8 +116,8 @@ class Accessibility(AxeChecks, PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
-        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "delimiter", "console", "codepage",
-                   "report"):
+        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "save-html", "delimiter", "console",
+                   "codepage", "report"):
             with self.subTest(id=id):
                 if id != "drinks1":
                     ActionChains(self.driver).send_keys(Keys.TAB).perform()

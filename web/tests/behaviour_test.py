@@ -113,7 +113,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.state(), "stopped")
         self.assertEqual(self.text_of("status"), "Stopped: no report was made. Press Convert to start again.")
         self.assertEqual(self.focused(), "status")
-        for id in ("save", "save-csv", "save-json", "cancel", "report", "progress"):
+        for id in ("save", "save-csv", "save-json", "save-html", "cancel", "report", "progress"):
             self.assertFalse(self.shown(id), id)
         # The stopped run's worker is gone: handing it the run now does
         # nothing, and a fresh worker takes the next run.
@@ -219,7 +219,7 @@ class PageBehaviour(PageTestCase):
         # No second run can start meanwhile, and the code page and the
         # delimiter the export is made with, which the note names, cannot
         # change under it.
-        for id in ("convert", "save", "save-csv", "save-json", "codepage", "delimiter"):
+        for id in ("convert", "save", "save-csv", "save-json", "save-html", "codepage", "delimiter"):
             self.assertFalse(self.element(id).is_enabled(), id)
         self.assertIn("decoded from DOS code page 850 (Europe)", self.text_of("export-note"))
         self.element("cancel").send_keys(Keys.SPACE)
@@ -228,7 +228,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.focused(), "status")
         self.assertFalse(self.shown("cancel"))
         self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp850"))
-        for id in ("save", "save-csv", "save-json", "codepage", "delimiter"):
+        for id in ("save", "save-csv", "save-json", "save-html", "codepage", "delimiter"):
             self.assertTrue(self.shown(id) and self.element(id).is_enabled(), id)
         # The ended worker takes nothing more; a fresh one decodes and exports.
         self.release_runs()
@@ -265,7 +265,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
         self.assertEqual(self.text_of("status"), "drinks1.dat could not be read (Permission denied): choose it again.")
         self.assertEqual(self.focused(), "status")
-        for id in ("save", "save-csv", "save-json", "delimiter", "export-note", "report"):
+        for id in ("save", "save-csv", "save-json", "save-html", "delimiter", "export-note", "report"):
             self.assertFalse(self.shown(id), id)
         self.assertEqual(self.text_of("report"), "")
 
@@ -317,17 +317,17 @@ class PageBehaviour(PageTestCase):
         self.show_report_as("850")
         self.choose_delimiter("tab")
         self.assertEqual(self.driver.execute_script(
-            "return ['save-csv', 'save-json', 'delimiter'].map(id => document.getElementById("
+            "return ['save-csv', 'save-json', 'save-html', 'delimiter'].map(id => document.getElementById("
             "  document.getElementById(id).getAttribute('aria-describedby')).textContent)"),
-            ["drinks.csv and drinks.json are in UTF-8, decoded from DOS code page 850 (Europe), "
-             "as the report is shown; drinks.csv separates its fields by tabs."] * 3)
+            ["drinks.csv, drinks.json and drinks.html are in UTF-8, decoded from DOS code page 850 (Europe), "
+             "as the report is shown; drinks.csv separates its fields by tabs."] * 4)
         self.driver.execute_script("document.getElementById('drinks1').focus()")
         reached = []
-        for _ in range(9):
+        for _ in range(10):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
-        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "delimiter", "console",
-                                   "codepage", "report"])
+        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "save-html", "delimiter",
+                                   "console", "codepage", "report"])
         # The report is taller than its box, and the keyboard scrolls it.
         self.press_in("report", Keys.END)
         self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,

@@ -430,6 +430,36 @@ class DrinksView(AxeChecks, PageTestCase):
                          "this view can list: the report and the exports hold them all.")
         self.assertTrue(self.shown("save") and self.shown("save-json") and self.shown("report"))
 
+    def native_html(self, directory, code_page="437"):
+        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
+        written, _, messages, status = run_native(copy, "--format=html", f"--code-page={code_page}",
+                                                  output="drinks.html")
+        self.assertEqual(status, 0, messages)
+        return written
+
+    def test_drinks_html_is_the_same_view_in_one_file(self):
+        # Saved from the page, it is byte for byte the command line's.
+        expected = self.native_html(EXAMPLES)
+        self.converted(EXAMPLES)
+        self.assertEqual(self.saved("save-html", "drinks.html", len(expected)), expected)
+        # Opened from disk, it shows what the page shows, the hostile
+        # database too, with nothing of its text run or taken for markup.
+        hostile = self.database(*hostile_database())
+        for name, directory, code_page in (("sample", EXAMPLES, "437"), ("hostile", hostile, "850")):
+            with self.subTest(database=name):
+                page = pathlib.Path(self.work, f"{name}.html")
+                page.write_bytes(self.native_html(directory, code_page))
+                self.driver.get(page.as_uri())
+                self.wait_listed()
+                self.assert_shows(json.loads(self.native_json(directory, code_page))["records"])
+                self.assertEqual(self.driver.execute_script(
+                    "return [window.ran, document.querySelectorAll('#drinks-view img, #drinks-view script').length]"),
+                    [None, 0])
+                self.assert_accessible(f"drinks.html of the {name} database")
+        self.search("onerror")
+        self.assert_count(1, 2)
+        self.open_page()
+
     def test_axe_finds_nothing_in_the_views_states(self):
         self.assert_accessible("view empty")
         self.converted(EXAMPLES)
