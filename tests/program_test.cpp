@@ -389,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Output{"report", {}}, Output{"csv", {.format = drinks::Format::csv}},
                           Output{"csv_by_semicolons",
                                  {.format = drinks::Format::csv, .delimiter = drinks::Delimiter::semicolon}},
-                          Output{"json", {.format = drinks::Format::json}})),
+                          Output{"json", {.format = drinks::Format::json}},
+                          Output{"html", {.format = drinks::Format::html}})),
     [](const auto& param_info) {
         return std::string(std::get<0>(param_info.param).name) + "_" + std::get<1>(param_info.param).name;
     });
