@@ -282,6 +282,10 @@ class PageBehaviour(PageTestCase):
         width, sideways = self.driver.execute_script(overflow)
         self.assertLessEqual(width, 320)
         self.assertEqual(sideways, 0)
+        # So do the drinks, listed below the report: cards, chips and facets.
+        self.wait_for(lambda: self.driver.execute_script(
+            "return document.getElementById('drinks-view').dataset.view") == "listed", "the drinks to be listed")
+        self.assertEqual(self.driver.execute_script(overflow)[1], 0)
         # Each word of the banner is on one line: the dots after it wrap
         # instead.
         lines_per_word = self.driver.execute_script(
