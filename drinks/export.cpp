@@ -90,9 +90,7 @@ constexpr textfile::AsciiStops csv_stops(unsigned char delimiter) {
 /// What joins several labels in one CSV field.
 constexpr std::string_view label_separator = "; ";
 
-constexpr ExportSink::Token token(std::string_view text) { return textfile::short_text(text); }
-
-constexpr ExportSink::Token quote_token = token("\"");
+constexpr ExportSink::Token quote_token = textfile::short_text("\"");
 
 
 }  // namespace
@@ -142,13 +140,13 @@ ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
                                              ",\"drink_type\":", ",\"temperature\":", ",\"serve_at\":",
                                              ",\"seasons\":",    ",\"text\":",       ",\"notes\":"};
         for (std::size_t column = 0; column < std::size(keys); ++column) {
-            rules.before[column] = token(keys[column]);
+            rules.before[column] = textfile::short_text(keys[column]);
         }
-        rules.labels_open = token("[");
-        rules.after_labels = token("]");
-        rules.missing = token("null");
-        rules.record_end = token("}");
-        rules.between_records = token(",");
+        rules.labels_open = textfile::short_text("[");
+        rules.after_labels = textfile::short_text("]");
+        rules.missing = textfile::short_text("null");
+        rules.record_end = textfile::short_text("}");
+        rules.between_records = textfile::short_text(",");
         rules.rows = false;
         rules.quotes_every_value = true;
         rules.marks_formulas = false;
@@ -164,7 +162,7 @@ ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
     }
     const char separator[] = {static_cast<char>(delimiter), '\0'};
     for (std::size_t column = 1; column < std::size(rules.before); ++column) {
-        rules.before[column] = token(separator);
+        rules.before[column] = textfile::short_text(separator);
     }
     rules.rows = true;
     rules.quotes_every_value = false;

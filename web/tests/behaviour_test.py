@@ -178,16 +178,6 @@ class PageBehaviour(PageTestCase):
                 self.clear_downloads()
                 self.assertEqual(self.saved("save-csv", "drinks.csv", len(expected)), expected)
 
-    def native_export(self, directory, export, code_page="437", delimiter=None):
-        """The program's export of the database in `directory`, made in a
-        copy of it."""
-        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
-        options = [f"--delimiter={delimiter}"] if delimiter else []
-        written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}", *options,
-                                                  output=f"drinks.{export}")
-        self.assertEqual((status, messages), (0, []))
-        return written
-
     def test_an_export_is_of_the_database_the_report_came_from(self):
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")

@@ -330,6 +330,16 @@ class PageTestCase(unittest.TestCase):
     def choose(self, id, path):
         self.element(id).send_keys(str(path))
 
+    def native_export(self, directory, export, code_page="437", delimiter=None):
+        """The program's export of the database in `directory`, made in a
+        copy of it."""
+        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
+        options = [f"--delimiter={delimiter}"] if delimiter else []
+        written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}", *options,
+                                                  output=f"drinks.{export}")
+        self.assertEqual((status, messages), (0, []))
+        return written
+
     def database(self, drinks1, drinks2, name1="drinks1.dat", name2="drinks2.dat"):
         """A directory holding the two inputs under the names given."""
         directory = tempfile.mkdtemp(dir=self.work)

@@ -118,13 +118,6 @@ class DrinksView(AxeChecks, PageTestCase):
     def facets(self):
         return self.driver.execute_script(READ_FACETS)
 
-    def native_json(self, directory, code_page="437"):
-        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
-        written, _, messages, status = run_native(copy, "--format=json", f"--code-page={code_page}",
-                                                  output="drinks.json")
-        self.assertEqual(status, 0, messages)
-        return written
-
     def assert_shows(self, records):
         shown = self.cards()
         self.assertEqual([{key: card[key] for key in drink(card)} for card in shown], [drink(r) for r in records])
@@ -184,7 +177,7 @@ class DrinksView(AxeChecks, PageTestCase):
 
     def test_every_drink_shown_is_the_record_the_program_writes(self):
         self.assertEqual(self.view_state(), "empty")
-        sample = json.loads(self.native_json(EXAMPLES))
+        sample = json.loads(self.native_export(EXAMPLES, "json"))
         self.converted(EXAMPLES)
         self.assert_shows(sample["records"])
         self.assert_count(24, 24)
@@ -195,8 +188,8 @@ class DrinksView(AxeChecks, PageTestCase):
         subprocess.run([ARGUMENTS.make_database, str(40 * 1024), str(generated)], check=True,
                        timeout=NATIVE_SECONDS, preexec_fn=limit_file_size)
         self.converted(generated)
-        self.assert_shows(json.loads(self.native_json(generated))["records"])
-        expected = json.loads(self.native_json(generated, "1252"))["records"]
+        self.assert_shows(json.loads(self.native_export(generated, "json"))["records"])
+        expected = json.loads(self.native_export(generated, "json", "1252"))["records"]
         self.show_report_as("1252")
         self.wait_for(lambda: self.cards()[0]["text"] == expected[0]["text"], "the drinks in Windows-1252")
         self.assert_shows(expected)
@@ -206,7 +199,7 @@ class DrinksView(AxeChecks, PageTestCase):
         self.converted(directory)
         for code_page in CODECS:
             with self.subTest(code_page=code_page):
-                expected = json.loads(self.native_json(directory, code_page))["records"]
+                expected = json.loads(self.native_export(directory, "json", code_page))["records"]
                 self.show_report_as(code_page)
                 self.wait_for(lambda: self.cards() and self.cards()[1]["text"] == expected[1]["text"],
                               f"the drinks in {code_page}")
@@ -225,7 +218,7 @@ class DrinksView(AxeChecks, PageTestCase):
                                   b"Margarita 21 13  3451234 Tequila, triple sec\r\n",
                                   b"Warm gently.\r\nServe in a mug.\r\nShake with ice.\r\n")
         self.converted(directory)
-        records = json.loads(self.native_json(directory))["records"]
+        records = json.loads(self.native_export(directory, "json"))["records"]
         self.assertEqual(records[0]["name"], "Gl\u00f6gg")
         for query, names in (("glogg", ["Gl\u00f6gg"]), ("GLÖGG", ["Gl\u00f6gg"]), ("mug", ["Hot Toddy"]),
                              ("honey lemon", ["Hot Toddy"]), ("shake TEQUILA", ["Margarita"]), ("", None)):
@@ -243,7 +236,7 @@ class DrinksView(AxeChecks, PageTestCase):
         self.assert_count(0, 3)
 
     def test_facets_narrow_and_count_what_the_other_filters_leave(self):
-        records = json.loads(self.native_json(EXAMPLES))["records"]
+        records = json.loads(self.native_export(EXAMPLES, "json"))["records"]
         self.converted(EXAMPLES)
         self.assert_facets(records, {})
         chosen = {}
@@ -279,7 +272,7 @@ class DrinksView(AxeChecks, PageTestCase):
 
     def test_a_label_no_drink_has_is_disabled_and_stays(self):
         self.converted(EXAMPLES)
-        records = json.loads(self.native_json(EXAMPLES))["records"]
+        records = json.loads(self.native_export(EXAMPLES, "json"))["records"]
         self.toggle("drink_type", "Coffee")
         chosen = {"drink_type": {"Coffee"}}
         self.assert_facets(records, chosen)
@@ -352,7 +345,7 @@ class DrinksView(AxeChecks, PageTestCase):
             "the page to scroll to the last drink")
 
     def test_print_lays_out_the_drinks_shown_as_cards_and_nothing_else(self):
-        records = json.loads(self.native_json(EXAMPLES))["records"]
+        records = json.loads(self.native_export(EXAMPLES, "json"))["records"]
         self.converted(EXAMPLES)
         self.toggle("temperature", "Hot")
         wanted = [drink(r) for r in records if "Hot" in r["temperature"]]
@@ -381,8 +374,8 @@ class DrinksView(AxeChecks, PageTestCase):
         saved = pathlib.Path(self.work, "saved")
         saved.mkdir()
         generated = self.database(*hostile_database())
-        (saved / "my drinks.json").write_bytes(self.native_json(generated, "850"))
-        (saved / "drinks.json").write_bytes(self.native_json(EXAMPLES))
+        (saved / "my drinks.json").write_bytes(self.native_export(generated, "json", "850"))
+        (saved / "drinks.json").write_bytes(self.native_export(EXAMPLES, "json"))
         self.choose("drinks-open", saved / "my drinks.json")
         self.wait_listed()
         self.assert_shows(json.loads((saved / "my drinks.json").read_bytes())["records"])
@@ -390,7 +383,7 @@ class DrinksView(AxeChecks, PageTestCase):
         # Dropped on the page, among the database's files.
         self.drop(saved / "drinks.json")
         self.wait_for(lambda: self.cards() and self.cards()[0]["name"] == "Margarita", "the dropped file's drinks")
-        self.assert_shows(json.loads(self.native_json(EXAMPLES))["records"])
+        self.assert_shows(json.loads(self.native_export(EXAMPLES, "json"))["records"])
         self.assertEqual(self.text_of("hint"), "")
         self.assertEqual(self.runs_posted(), 0)
         self.assertEqual(self.state(), "idle")
@@ -400,13 +393,13 @@ class DrinksView(AxeChecks, PageTestCase):
         self.toggle("seasons", "Winter")
         before = self.cards()
         report = self.text_of("report")
-        good = json.loads(self.native_json(EXAMPLES))
+        good = json.loads(self.native_export(EXAMPLES, "json"))
         broken_record = dict(good, records=good["records"][:1] + [dict(good["records"][1], seasons="Winter")])
         bad = pathlib.Path(self.work, "bad")
         bad.mkdir()
         for name, content in (("notes.json", b"Shake well.\r\n"), ("other.json", b'{"format": "other-1"}'),
                               ("broken.json", json.dumps(broken_record).encode()),
-                              ("cut.json", self.native_json(EXAMPLES)[:-40])):
+                              ("cut.json", self.native_export(EXAMPLES, "json")[:-40])):
             with self.subTest(name=name):
                 (bad / name).write_bytes(content)
                 self.choose("drinks-open", bad / name)
@@ -430,16 +423,9 @@ class DrinksView(AxeChecks, PageTestCase):
                          "this view can list: the report and the exports hold them all.")
         self.assertTrue(self.shown("save") and self.shown("save-json") and self.shown("report"))
 
-    def native_html(self, directory, code_page="437"):
-        copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
-        written, _, messages, status = run_native(copy, "--format=html", f"--code-page={code_page}",
-                                                  output="drinks.html")
-        self.assertEqual(status, 0, messages)
-        return written
-
     def test_drinks_html_is_the_same_view_in_one_file(self):
         # Saved from the page, it is byte for byte the command line's.
-        expected = self.native_html(EXAMPLES)
+        expected = self.native_export(EXAMPLES, "html")
         self.converted(EXAMPLES)
         self.assertEqual(self.saved("save-html", "drinks.html", len(expected)), expected)
         # Opened from disk, it shows what the page shows, the hostile
@@ -448,10 +434,10 @@ class DrinksView(AxeChecks, PageTestCase):
         for name, directory, code_page in (("sample", EXAMPLES, "437"), ("hostile", hostile, "850")):
             with self.subTest(database=name):
                 page = pathlib.Path(self.work, f"{name}.html")
-                page.write_bytes(self.native_html(directory, code_page))
+                page.write_bytes(self.native_export(directory, "html", code_page))
                 self.driver.get(page.as_uri())
                 self.wait_listed()
-                self.assert_shows(json.loads(self.native_json(directory, code_page))["records"])
+                self.assert_shows(json.loads(self.native_export(directory, "json", code_page))["records"])
                 self.assertEqual(self.driver.execute_script(
                     "return [window.ran, document.querySelectorAll('#drinks-view img, #drinks-view script').length]"),
                     [None, 0])
@@ -470,7 +456,7 @@ class DrinksView(AxeChecks, PageTestCase):
         self.assertEqual(self.view_state(), "no-match")
         self.assert_accessible("view with no match")
         saved = pathlib.Path(self.work, "drinks.json")
-        saved.write_bytes(self.native_json(self.database(*hostile_database())))
+        saved.write_bytes(self.native_export(self.database(*hostile_database()), "json"))
         self.open_page()
         self.choose("drinks-open", saved)
         self.wait_listed()
