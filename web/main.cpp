@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The browser's entry to the program: the worker script writes the inputs
-// into the in-memory file system and calls drinkconv_run() for the report,
-// or drinkconv_export() for drinks.csv and drinks.json, which are the
-// command-line program's run with two things added for the page: the
-// console goes straight to the page, a piece per write, and every byte read
-// from drinks1.dat is counted so the page can show how far the run is.
-// drinkconv_decode() lends the page the program's code page tables, so the
-// report is shown with the very characters the exports hold.
+// The browser's entry to the program: the worker script calls
+// drinkconv_run() for the report, or drinkconv_export() for the other
+// files, which are the command-line program's run with the files it reads
+// and writes handed over to the page a piece at a time. The two inputs come
+// from the page a slice at a time as the program reads on, and what it
+// writes leaves for the page as it is written, so that no whole file is
+// ever held here, whatever its size. The console goes straight to the page,
+// and the bytes read of drinks1.dat are counted so that the page can show
+// how far the run is. drinkconv_decode() lends the page the program's code
+// page tables, so the report is shown with the very characters the exports
+// hold.
 
 #include "drinks/code_pages.hpp"
 #include "drinks/program.hpp"
@@ -14,6 +17,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -23,6 +28,16 @@ namespace {
 // Implemented in the worker script (web/worker.js).
 EM_JS(void, post_console, (const char* text, std::size_t length), { Module.drinkconv.console(text, length); });
 EM_JS(void, post_progress, (double bytes_read), { Module.drinkconv.progress(bytes_read); });
+EM_JS(void, post_output, (const unsigned char* bytes, std::size_t length), {
+    Module.drinkconv.output(bytes, length);
+});
+// The next bytes of the input `input` (0 for drinks1.dat, 1 for
+// drinks2.dat) into `buffer`: how many, up to `capacity`; 0 at its end, -1
+// when the page could not read them. While the page is still reading them,
+// the program waits here, and the worker takes its messages meanwhile.
+EM_JS(int, take_input, (int input, unsigned char* buffer, std::size_t capacity), {
+    return Asyncify.handleSleep(function(wakeUp) { Module.drinkconv.input(input, buffer, capacity, wakeUp); });
+});
 EM_JS(void, post_message, (const char* text), { Module.drinkconv.message(UTF8ToString(text)); });
 EM_JS(void, post_failure, (const char* role, const char* file, int error, const char* reason), {
     Module.drinkconv.failure(UTF8ToString(role), UTF8ToString(file), error, UTF8ToString(reason));
@@ -36,19 +51,106 @@ EM_JS(void, post_converted, (double records), { Module.drinkconv.converted(recor
 /// the process is never used for the page.
 constexpr int console_fd = 1;
 
+// Each crossing to the worker script costs far more than a copy here, and
+// the program reads and writes a sector at a time: the bytes cross in
+// pieces this large instead.
+constexpr std::size_t input_piece = 1 << 20;
+constexpr std::size_t output_piece = 4 << 20;
+constexpr std::size_t console_piece = 16 << 10;
+
+/// What the page has handed over of one input and the program has not
+/// read yet.
+struct PageInput {
+    const char* name;
+    int fd;
+    std::size_t begin;
+    std::size_t end;
+    bool ended;
+    std::array<unsigned char, input_piece> bytes;
+};
+
+/// Bytes on their way to the page, sent once the piece is full.
+template <std::size_t capacity>
+struct Pending {
+    std::size_t length;
+    std::array<unsigned char, capacity> bytes;
+};
+
 struct PageIo {
     const textfile::SystemIo* system;
-    int drinks1_fd;
+    std::array<PageInput, 2> inputs;
+    int output_fd;
+    Pending<output_piece> output;
+    Pending<console_piece> console;
     double drinks1_bytes_read;
 };
 
+// Too large for the stack, and one run at a time.
+PageIo page_files;
+
 PageIo& page_io(void* context) { return *static_cast<PageIo*>(context); }
 
+void send_console(PageIo& io) {
+    if (io.console.length > 0) {
+        post_console(reinterpret_cast<const char*>(io.console.bytes.data()), io.console.length);
+        io.console.length = 0;
+    }
+}
+
+void send_output(PageIo& io) {
+    if (io.output.length > 0) {
+        post_output(io.output.bytes.data(), io.output.length);
+        io.output.length = 0;
+    }
+}
+
+/// Appends `count` bytes to `pending`, handing each full piece to `send`.
+template <std::size_t capacity, typename Send>
+void append(Pending<capacity>& pending, const unsigned char* bytes, std::size_t count, Send send) {
+    while (count > 0) {
+        const std::size_t room = capacity - pending.length;
+        const std::size_t taken = count < room ? count : room;
+        std::memcpy(pending.bytes.data() + pending.length, bytes, taken);
+        pending.length += taken;
+        bytes += taken;
+        count -= taken;
+        if (pending.length == capacity) {
+            send();
+        }
+    }
+}
+
+PageInput* input_of(PageIo& io, int fd) {
+    for (PageInput& input : io.inputs) {
+        if (input.fd == fd && fd >= 0) {
+            return &input;
+        }
+    }
+    return nullptr;
+}
+
+// The file is opened where it is, so that the program's own checks (a
+// name as DOS wrote it, a file that cannot be read, an output that is an
+// input) meet a real file; only its bytes come from the page.
 int open_for_reading(void* context, const textfile::Folder& folder, const char* name) {
     PageIo& io = page_io(context);
     const int fd = io.system->open_for_reading(io.system->context, folder, name);
-    if (fd >= 0 && std::strcmp(name, drinks::drinks1_name) == 0) {
-        io.drinks1_fd = fd;
+    for (PageInput& input : io.inputs) {
+        if (fd >= 0 && std::strcmp(name, input.name) == 0) {
+            input.fd = fd;
+            input.begin = input.end = 0;
+            input.ended = false;
+        }
+    }
+    return fd;
+}
+
+int open_for_writing(void* context, const textfile::Folder& folder, const char* name) {
+    PageIo& io = page_io(context);
+    const int fd = io.system->open_for_writing(io.system->context, folder, name);
+    if (fd >= 0) {
+        io.output_fd = fd;
+        io.output.length = 0;
     }
     return fd;
 }
@@ -60,20 +162,51 @@ bool is_console(void* context, int fd) {
     return fd == console_fd || io.system->is_console(io.system->context, fd);
 }
 
-ssize_t read(void* context, int fd, void* buffer, std::size_t count) {
-    PageIo& io = page_io(context);
-    const ssize_t result = io.system->read(io.system->context, fd, buffer, count);
-    if (fd == io.drinks1_fd && result > 0) {
-        io.drinks1_bytes_read += static_cast<double>(result);
+/// Takes the next piece of `input` from the page. The page hears how far
+/// the run is, and what the console holds, at each piece.
+ssize_t refill(PageIo& io, PageInput& input) {
+    const int which = &input == io.inputs.data() ? 0 : 1;
+    send_console(io);
+    const int taken = take_input(which, input.bytes.data(), input.bytes.size());
+    if (taken < 0) {
+        errno = EIO;
+        return -1;
+    }
+    input.begin = 0;
+    input.end = static_cast<std::size_t>(taken);
+    input.ended = taken == 0;
+    if (which == 0) {
+        io.drinks1_bytes_read += taken;
         post_progress(io.drinks1_bytes_read);
     }
-    return result;
+    return taken;
+}
+
+ssize_t read(void* context, int fd, void* buffer, std::size_t count) {
+    PageIo& io = page_io(context);
+    PageInput* input = input_of(io, fd);
+    if (!input) {
+        return io.system->read(io.system->context, fd, buffer, count);
+    }
+    if (input->begin == input->end && !input->ended && refill(io, *input) < 0) {
+        return -1;
+    }
+    const std::size_t left = input->end - input->begin;
+    const std::size_t given = count < left ? count : left;
+    std::memcpy(buffer, input->bytes.data() + input->begin, given);
+    input->begin += given;
+    return static_cast<ssize_t>(given);
 }
 
 ssize_t write(void* context, int fd, const void* buffer, std::size_t count) {
     PageIo& io = page_io(context);
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
     if (fd == console_fd) {
-        post_console(static_cast<const char*>(buffer), count);
+        append(io.console, bytes, count, [&io] { send_console(io); });
+        return static_cast<ssize_t>(count);
+    }
+    if (fd == io.output_fd) {
+        append(io.output, bytes, count, [&io] { send_output(io); });
         return static_cast<ssize_t>(count);
     }
     return io.system->write(io.system->context, fd, buffer, count);
@@ -81,8 +214,12 @@ ssize_t write(void* context, int fd, const void* buffer, std::size_t count) {
 
 int close(void* context, int fd) {
     PageIo& io = page_io(context);
-    if (fd == io.drinks1_fd) {
-        io.drinks1_fd = -1;
+    if (fd == io.output_fd) {
+        send_output(io);
+        io.output_fd = -1;
+    }
+    if (PageInput* input = input_of(io, fd)) {
+        input->fd = -1;
     }
     return io.system->close(io.system->context, fd);
 }
@@ -129,16 +266,26 @@ void post_outcome(const drinks::Outcome& outcome) {
 /// Runs the program in the current directory with `choices`; what happened
 /// goes to the page, and the exit status is the result.
 int run(const drinks::Choices& choices) {
-    PageIo io{&textfile::system_io(), -1, 0};
+    page_files.system = &textfile::system_io();
+    page_files.inputs[0].name = drinks::drinks1_name;
+    page_files.inputs[1].name = drinks::drinks2_name;
+    for (PageInput& input : page_files.inputs) {
+        input.fd = -1;
+    }
+    page_files.output_fd = -1;
+    page_files.console.length = 0;
+    page_files.drinks1_bytes_read = 0;
     // The platform's own calls, but for the few the page watches or takes.
     textfile::SystemIo table = textfile::system_io();
-    table.context = &io;
+    table.context = &page_files;
     table.open_for_reading = open_for_reading;
+    table.open_for_writing = open_for_writing;
     table.is_console = is_console;
     table.read = read;
     table.write = write;
     table.close = close;
     const drinks::Outcome outcome = drinks::run_program(nullptr, choices, console_fd, table);
+    send_console(page_files);
     post_outcome(outcome);
     return outcome.exit_status;
 }

@@ -9,6 +9,18 @@
 const shownReportLimit = 256 * 1024;
 // From this size on, a run takes long enough to want a progress bar.
 const progressBarFrom = 1024 * 1024;
+// The file a run writes comes in pieces; they are gathered into one Blob
+// this many bytes at a time. Each Blob costs the browser a round of its
+// own, which slows its reading of the inputs meanwhile: a few large ones
+// cost far less than many small ones.
+const pieceBatch = 64 * 1024 * 1024;
+// How much of each input goes with a run; the worker asks for the rest a
+// slice at a time, as the program reads on.
+const firstSliceSize = 4 * 1024 * 1024;
+// A worker gives news many times a second while it works. One that has
+// said nothing for this long, while the page owes it no slice, has been
+// ended, by the browser (for want of memory, say) if not by the page.
+const silenceLimit = 10000;
 
 const element = id => document.getElementById(id);
 const inputs = {drinks1: element('drinks1'), drinks2: element('drinks2')};
@@ -25,6 +37,15 @@ const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
 const workerUrl = URL.createObjectURL(new Blob([element('worker-source').textContent], {type: 'text/javascript'}));
 let worker = null;
+// Each run of the program the worker owes an answer to, by its job number:
+// what it is ('run' or 'drinks'), the files it reads, the pieces of the
+// file it has written so far, and the slices of the inputs being read for
+// it: how many, and the last of each input.
+const jobs = new Map();
+let lastJob = 0;
+// When the worker was last heard from.
+let heardAt = 0;
+let watchdog = null;
 // The names of the program's files, by what each is (drinks1, drinks2, and
 // each format as saveButtons names it), as its worker gives them once it
 // has started; until then, nothing that names a file is shown.
@@ -289,12 +310,7 @@ function listDrinks(keep) {
   if (!keep) {
     drinksView.loading('Listing the drinks…');
   }
-  Promise.all([readChosen(files.drinks1), readChosen(files.drinks2)]).then(([drinks1, drinks2]) => {
-    if (id === lastDrinks) {
-      const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
-      worker.postMessage({type: 'drinks', id, codePage: codePage.name, drinks1, drinks2}, moved);
-    }
-  });
+  startJob('drinks', files, () => id === lastDrinks, {type: 'drinks', id, codePage: codePage.name});
 }
 
 function drinksListed(data) {
@@ -308,6 +324,10 @@ function drinksListed(data) {
     unlisted(data.text);
     return;
   }
+  if (data.type === 'silent') {
+    unlisted('the converter stopped answering');
+    return;
+  }
   if (data.status !== 0) {
     const first = data.failures[0];
     unlisted(first ? `${first.file}: ${first.reason}` : `the program's status was ${data.status}`);
@@ -316,7 +336,7 @@ function drinksListed(data) {
   const source = `The drinks of ${names.drinks1} and ${names.drinks2}, decoded from ${codePageShown().label}, ` +
                  'as the report is shown.';
   const warnings = report.warnings;
-  data.file.text().then(text => {
+  data.file.blob.text().then(text => {
     if (data.id === lastDrinks && drinksFromReport) {
       drinksView.showText(text, {name: names.json, source, warnings, keep: drinksKeep});
     }
@@ -363,9 +383,118 @@ function endRun(state, focusTarget) {
 
 // Each file is read here, in the page, and its bytes are moved to the
 // worker, not copied: some engines refuse a worker started from a Blob the
-// reading of a file chosen on a page opened from disk.
-function readChosen(file) {
-  return file.arrayBuffer().then(bytes => ({bytes}), () => ({bytes: null}));
+// reading of a file chosen on a page opened from disk. Its first slice
+// goes with the run, and tells whether it can be read at all; a small
+// file goes whole. Only the whole file is refused once it has gone away:
+// a slice of it reads as empty.
+function firstSlice(file) {
+  const read = file.size <= firstSliceSize ? file : file.slice(0, firstSliceSize);
+  return read.arrayBuffer().then(bytes => ({size: file.size, bytes}), () => ({size: file.size, bytes: null}));
+}
+
+// Asks the worker for a run of the program on `files`, once their first
+// slices are read, unless `wanted` says by then that the page no longer
+// wants it. `message` says what run.
+function startJob(kind, files, wanted, message) {
+  lastJob += 1;
+  const job = lastJob;
+  Promise.all([firstSlice(files.drinks1), firstSlice(files.drinks2)]).then(([drinks1, drinks2]) => {
+    if (!wanted()) {
+      return;
+    }
+    jobs.set(job, {kind, files, parts: [], batch: [], batchLength: 0, head: new Uint8Array(shownReportLimit),
+                   headLength: 0, owed: 0, reading: {drinks1: Promise.resolve(), drinks2: Promise.resolve()}});
+    hear();
+    const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
+    worker.postMessage({...message, job, drinks1, drinks2}, moved);
+  });
+}
+
+// The slice of an input the worker asks for, read while others are, but
+// handed over in the order asked, so that the program reads the file as
+// it lies; null where it cannot be read whole (the file changed or went
+// away since it was chosen), which the program reports, rather than
+// convert a file cut short.
+function readSlice(from, data) {
+  const job = jobs.get(data.job);
+  if (!job) {
+    return;
+  }
+  job.owed += 1;
+  const file = job.files[data.role];
+  const read = file.slice(data.offset, data.offset + data.length).arrayBuffer()
+    .then(bytes => bytes.byteLength === data.length ? bytes : null, () => null);
+  job.reading[data.role] = Promise.all([read, job.reading[data.role]]).then(([bytes]) => {
+    job.owed -= 1;
+    hear();
+    if (jobs.get(data.job) === job) {
+      const answer = {type: 'slice', job: data.job, role: data.role, offset: data.offset, length: data.length, bytes};
+      from.postMessage(answer, bytes ? [bytes] : []);
+    }
+  });
+}
+
+// A piece of the file the program writes, as it writes it. The pieces
+// become Blobs a batch at a time, so that the browser may keep them out of
+// the page's memory; the file is the Blob of all of them. Its beginning,
+// which the page shows, is kept aside as it comes.
+function takePiece(data) {
+  const job = jobs.get(data.job);
+  if (!job) {
+    return;
+  }
+  const bytes = new Uint8Array(data.bytes);
+  if (job.headLength < job.head.length) {
+    const taken = bytes.subarray(0, job.head.length - job.headLength);
+    job.head.set(taken, job.headLength);
+    job.headLength += taken.length;
+  }
+  job.batch.push(bytes);
+  job.batchLength += bytes.length;
+  if (job.batchLength >= pieceBatch) {
+    endBatch(job);
+  }
+}
+
+function endBatch(job) {
+  job.parts.push(new Blob(job.batch));
+  job.batch = [];
+  job.batchLength = 0;
+}
+
+// What the run of `data` wrote, once it is over: the file, and its
+// beginning. Nothing for a run that failed, whose pieces are dropped.
+function fileOf(data) {
+  const job = jobs.get(data.job);
+  jobs.delete(data.job);
+  if (!job || data.status !== 0) {
+    return null;
+  }
+  endBatch(job);
+  return {blob: new Blob(job.parts, {type: 'application/octet-stream'}), head: job.head.subarray(0, job.headLength)};
+}
+
+function hear() {
+  heardAt = performance.now();
+}
+
+// Ends the worker that no longer answers, and every run it owed, with one
+// sentence; a fresh worker takes the next run.
+function checkSilence() {
+  const owed = Array.from(jobs.values());
+  if (owed.length === 0 || owed.some(job => job.owed > 0) || performance.now() - heardAt < silenceLimit) {
+    return;
+  }
+  restartWorker();
+  for (const job of owed) {
+    if (job.kind === 'drinks') {
+      drinksListed({type: 'silent', id: lastDrinks});
+    }
+  }
+  if (running) {
+    failRun('The converter stopped answering, perhaps for want of memory: nothing was made. ' +
+            'Close other tabs, reload the page and convert again.');
+  }
 }
 
 // Convert reads the files chosen now; an export reads again those the
@@ -406,12 +535,7 @@ function startRun(format) {
   showHint();
   const codePage = codePageShown().name;
   const delimiter = format === 'csv' ? delimiterChosen().name : '';
-  Promise.all([readChosen(files.drinks1), readChosen(files.drinks2)]).then(([drinks1, drinks2]) => {
-    if (id === lastRun) {
-      const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
-      worker.postMessage({type: 'run', id, format, codePage, delimiter, drinks1, drinks2}, moved);
-    }
-  });
+  startJob('run', files, () => id === lastRun, {type: 'run', id, format, codePage, delimiter});
 }
 
 // One sentence that says what went wrong and what to do about it, from
@@ -443,7 +567,7 @@ function summaryOf(output, result, size) {
   return parts.join(' ');
 }
 
-function finishRun(result) {
+function finishRun(result, file) {
   showConsole();
   element('messages').textContent = result.messages.join('\n');
   if (result.status !== 0) {
@@ -451,7 +575,7 @@ function finishRun(result) {
     endRun('failed', element('status'));
     return;
   }
-  const blob = result.file;
+  const blob = file.blob;
   const format = runFormat;
   const files = runFiles;
   const summary = summaryOf(names[format], result, blob.size);
@@ -468,26 +592,20 @@ function finishRun(result) {
   }
   // The run is not over until the report is in place, so no new run can
   // begin in between.
-  blob.slice(0, shownReportLimit).arrayBuffer().then(shown => {
+  report = {size: blob.size, shown: file.head, files, converted: result.converted, warnings: result.warnings};
+  reportUrl = URL.createObjectURL(blob);
+  showReport().then(() => {
     if (result.id !== lastRun) {
-      return null;
+      return;
     }
-    report = {size: blob.size, shown: new Uint8Array(shown), files, converted: result.converted,
-              warnings: result.warnings};
-    reportUrl = URL.createObjectURL(blob);
-    return showReport().then(() => {
-      if (result.id !== lastRun) {
-        return;
-      }
-      element('status').textContent = summary;
-      for (const button of Object.values(saveButtons)) {
-        button.hidden = false;
-      }
-      element('export-note').hidden = false;
-      element('delimiter-row').hidden = false;
-      endRun(state, saveButton);
-      listDrinks(false);
-    });
+    element('status').textContent = summary;
+    for (const button of Object.values(saveButtons)) {
+      button.hidden = false;
+    }
+    element('export-note').hidden = false;
+    element('delimiter-row').hidden = false;
+    endRun(state, saveButton);
+    listDrinks(false);
   });
 }
 
@@ -498,6 +616,15 @@ function failRun(advice) {
 
 function answer(event) {
   const data = event.data;
+  hear();
+  if (data.type === 'read') {
+    readSlice(event.target, data);
+    return;
+  }
+  if (data.type === 'piece') {
+    takePiece(data);
+    return;
+  }
   if (data.type === 'ready') {
     takeNames(data.names);
     return;
@@ -507,7 +634,24 @@ function answer(event) {
     return;
   }
   if (data.type === 'drinks' || data.type === 'drinks-fault') {
-    drinksListed(data);
+    drinksListed({...data, file: fileOf(data)});
+    if (data.type === 'drinks-fault') {
+      restartWorker();
+    }
+    return;
+  }
+  if (data.type === 'done' || data.type === 'fault') {
+    const file = fileOf(data);
+    if (data.type === 'fault') {
+      restartWorker();
+    }
+    if (running && data.id === lastRun) {
+      if (data.type === 'done') {
+        finishRun(data, file);
+      } else {
+        failRun(`The converter stopped (${data.text}): reload the page and convert again.`);
+      }
+    }
     return;
   }
   if (!running || data.id !== lastRun) {
@@ -523,15 +667,14 @@ function answer(event) {
     if (progressTotal > 0) {
       element('progress').value = data.bytesRead / progressTotal;
     }
-  } else if (data.type === 'done') {
-    finishRun(data);
-  } else if (data.type === 'fault') {
-    failRun(`The converter stopped (${data.text}): reload the page and convert again.`);
   }
 }
 
 function startWorker() {
   worker = new Worker(workerUrl);
+  if (!watchdog) {
+    watchdog = setInterval(checkSilence, 1000);
+  }
   worker.onmessage = answer;
   // A worker that never started never gave the names either, and without
   // them Convert stays disabled: the page says so at once.
@@ -543,6 +686,13 @@ function startWorker() {
   };
 }
 
+// A worker that is ended owes nothing more, and gives nothing more.
+function restartWorker() {
+  worker.terminate();
+  jobs.clear();
+  startWorker();
+}
+
 // Ending the worker is the one way to stop the program mid-run; a fresh
 // one takes the next run.
 function cancelRun() {
@@ -550,8 +700,7 @@ function cancelRun() {
     return;
   }
   lastRun += 1;
-  worker.terminate();
-  startWorker();
+  restartWorker();
   if (runFormat === 'report') {
     withdrawReport();
     element('status').textContent = 'Stopped: no report was made. Press Convert to start again.';

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The worker half of the page, put in front of the compiled program. It
-// takes the bytes of the chosen files from the page, writes them into the in-memory file
-// system under the names the program opens, runs the program and hands back
-// its console output, what happened (the records converted, each failure
-// and warning as values, the program's own lines), the exit status and the
-// file it wrote (the report or an export), untouched. It also decodes the
+// runs the program on the files the page chose and hands back its console
+// output, what happened (the records converted, each failure and warning
+// as values, the program's own lines) and the exit status. The files never
+// lie here whole: the program takes the inputs a slice at a time, asking
+// the page for each as it reads on (a worker started from a Blob on a page
+// opened from disk may not be allowed to read them itself), and what it
+// writes goes to the page in pieces as it is written. One request is
+// answered at a time; the next waits for it. The worker also decodes the
 // bytes of the report the page shows with the program's own tables, runs
 // the JSON export for the page's drinks view, and tells the page the names
 // of the program's files, which only the program spells.
 
-var drinkconvState = {run: null, lastPost: 0, queue: [], names: null};
+var drinkconvState = {run: null, lastPost: 0, queue: [], busy: true, names: null};
 
-// What each of drinkconv_file_name()'s names is, in its order: the two
-// inputs, then the file of each format, by the value that names the format
-// on the command line.
 // The program's files by role ("drinks1", "drinks2", and each format's
 // value), as the program names them.
 function drinkconvFileNames() {
@@ -27,6 +27,15 @@ function drinkconvFileNames() {
 // A piece of the console or a progress count at most this often: a big
 // database writes hundreds of thousands of dots.
 var drinkconvPostInterval = 100;
+// How much of an input the page reads at a time, at most, and how many
+// such slices may be asked for ahead of what the program has read: the
+// program reads on while the page reads the next, and no more than this
+// of an input is ever on its way or held here. The slices start small and
+// double, so that the program is soon at work on a large file.
+var drinkconvSliceSize = 32 * 1024 * 1024;
+var drinkconvSlicesAhead = 2;
+var drinkconvFirstAsked = 1024 * 1024;
+var drinkconvInputRoles = ['drinks1', 'drinks2'];
 
 Module.drinkconv = {
   console: function (pointer, length) {
@@ -39,6 +48,23 @@ Module.drinkconv = {
     var run = drinkconvState.run;
     run.bytesRead = bytesRead;
     drinkconvPostSoon(run);
+  },
+  // A copy, moved to the page at once: the memory it lies in is the
+  // program's, and takes the next piece.
+  output: function (pointer, length) {
+    var run = drinkconvState.run;
+    var bytes = HEAPU8.slice(pointer, pointer + length).buffer;
+    postMessage({id: run.id, job: run.job, type: 'piece', bytes: bytes}, [bytes]);
+  },
+  input: function (which, pointer, capacity, wakeUp) {
+    var input = drinkconvState.run.inputs[which];
+    drinkconvAskAhead(drinkconvState.run, which);
+    var given = drinkconvGive(input, pointer, capacity);
+    if (given === null) {
+      input.waiting = {pointer: pointer, capacity: capacity, wakeUp: wakeUp};
+    } else {
+      wakeUp(given);
+    }
   },
   message: function (text) {
     drinkconvState.run.messages.push(text);
@@ -54,10 +80,88 @@ Module.drinkconv = {
   },
 };
 
-function drinkconvPostSoon(run) {
-  if (run.quiet) {
+// What the page said of one input: its size, and the first slice of it,
+// sent with the request; without that slice the file could not be read.
+function drinkconvInput(file) {
+  var input = {size: 0, asked: 0, given: 0, slices: [], used: 0, pending: 0, failed: false, waiting: null};
+  if (file && file.bytes) {
+    input.size = file.size;
+    input.asked = file.bytes.byteLength;
+    input.slices.push(new Uint8Array(file.bytes));
+  }
+  return input;
+}
+
+// The asking goes by what the program has taken, not by what has come:
+// a slice that has come waits among the worker's messages, unseen, until
+// the program has read all before it and waits.
+function drinkconvAskAhead(run, which) {
+  var input = run.inputs[which];
+  var ahead = drinkconvSlicesAhead * drinkconvSliceSize;
+  while (!input.failed && input.asked < input.size && input.asked - input.given < ahead) {
+    var length = Math.min(drinkconvSliceSize, Math.max(input.asked, drinkconvFirstAsked), input.size - input.asked);
+    postMessage({id: run.id, job: run.job, type: 'read', role: drinkconvInputRoles[which], offset: input.asked,
+                 length: length});
+    input.asked += length;
+    input.pending += 1;
+  }
+}
+
+// Copies what the program may take of the slices at hand into its memory:
+// how many bytes, 0 at the end of the file, -1 where the page could not
+// read on, or null while the next slice is still on its way.
+function drinkconvGive(input, pointer, capacity) {
+  if (input.slices.length === 0) {
+    if (input.failed) {
+      return -1;
+    }
+    return input.pending === 0 && input.asked >= input.size ? 0 : null;
+  }
+  var slice = input.slices[0];
+  var given = Math.min(capacity, slice.length - input.used);
+  HEAPU8.set(slice.subarray(input.used, input.used + given), pointer);
+  input.used += given;
+  input.given += given;
+  if (input.used === slice.length) {
+    input.slices.shift();
+    input.used = 0;
+  }
+  return given;
+}
+
+// A slice the page has read, in the order asked; the program goes on at
+// once if it was waiting for it.
+function drinkconvArrived(data) {
+  var run = drinkconvState.run;
+  if (!run || data.job !== run.job) {
     return;
   }
+  var which = drinkconvInputRoles.indexOf(data.role);
+  var input = run.inputs[which];
+  input.pending -= 1;
+  if (!data.bytes) {
+    input.failed = true;
+  } else {
+    input.slices.push(new Uint8Array(data.bytes));
+  }
+  var waiting = input.waiting;
+  if (!waiting) {
+    return;
+  }
+  var given = drinkconvGive(input, waiting.pointer, waiting.capacity);
+  if (given === null) {
+    return;
+  }
+  input.waiting = null;
+  drinkconvAskAhead(run, which);
+  try {
+    waiting.wakeUp(given);
+  } catch (error) {
+    drinkconvFault(run, error);
+  }
+}
+
+function drinkconvPostSoon(run) {
   var now = performance.now();
   if (now - drinkconvState.lastPost >= drinkconvPostInterval) {
     drinkconvPostProgress(run);
@@ -65,16 +169,36 @@ function drinkconvPostSoon(run) {
   }
 }
 
+// The drinks view's run shows no console, but the page still hears that
+// the worker is alive.
 function drinkconvPostProgress(run) {
-  if (run.console !== '') {
-    postMessage({id: run.id, type: 'console', text: run.console});
-    run.console = '';
+  if (run.console !== '' && !run.quiet) {
+    postMessage({id: run.id, job: run.job, type: 'console', text: run.console});
   }
-  postMessage({id: run.id, type: 'progress', bytesRead: run.bytesRead});
+  run.console = '';
+  postMessage({id: run.id, job: run.job, type: 'progress', bytesRead: run.bytesRead});
 }
 
-// Leaves the run's directory as an empty one, so that one run's files can
-// never show in the next and no memory is held between runs.
+// The folder holds the two inputs under the names the program opens, but
+// empty: the program finds them, and its checks meet real files, while
+// their bytes come from the page. A file the page could not read (moved
+// away since, or refused by the browser) is there but unreadable, and the
+// program says so. Each run starts in an empty folder, so that one run's
+// files never show in the next.
+function drinkconvPlace(request) {
+  drinkconvClear();
+  drinkconvInputRoles.forEach(function (role) {
+    var file = request[role];
+    var name = drinkconvState.names[role];
+    if (file) {
+      FS.writeFile(name, new Uint8Array(0));
+      if (!file.bytes) {
+        FS.chmod(name, 0);
+      }
+    }
+  });
+}
+
 function drinkconvClear() {
   Object.values(drinkconvState.names).forEach(function (name) {
     if (FS.analyzePath(name).exists) {
@@ -83,79 +207,36 @@ function drinkconvClear() {
   });
 }
 
-// The page reads the chosen files itself and hands over their bytes: a
-// worker started from a Blob on a page opened from disk may not be allowed
-// to read them. A file the page could not read (moved away since, or
-// refused by the browser) comes without bytes; it is there but unreadable,
-// and the program says so.
-function drinkconvPlace(name, file) {
-  if (!file) {
-    return;
-  }
-  if (!file.bytes) {
-    FS.writeFile(name, new Uint8Array(0));
-    FS.chmod(name, 0);
-    return;
-  }
-  // The file system keeps the array itself instead of a copy.
-  FS.writeFile(name, new Uint8Array(file.bytes), {canOwn: true});
-}
-
-// The program's names are ASCII: a byte each, and a NUL after them.
-function drinkconvWithName(name, use) {
-  var pointer = Module._malloc(name.length + 1);
-  try {
-    for (var i = 0; i < name.length; ++i) {
-      HEAPU8[pointer + i] = name.charCodeAt(i);
-    }
-    HEAPU8[pointer + name.length] = 0;
-    return use(pointer);
-  } finally {
-    Module._free(pointer);
-  }
-}
-
 // The report is the program run without arguments; an export is the same
 // run asked for another format and a code page, and CSV for the delimiter
 // of its fields too ('' leaves the program's default). The program knows
-// an export by the name it gave its file.
+// an export by the name it gave its file. The program may wait for the
+// page in the middle, so the status comes as a promise.
 function drinkconvRunProgram(format, codePage, delimiter) {
   if (format === 'report') {
-    return Module._drinkconv_run();
+    return Module.ccall('drinkconv_run', 'number', [], [], {async: true});
   }
-  return drinkconvWithName(drinkconvState.names[format], function (outputName) {
-    return drinkconvWithName(codePage, function (codePageName) {
-      return drinkconvWithName(delimiter || '', function (delimiterName) {
-        return Module._drinkconv_export(outputName, codePageName, delimiterName);
-      });
+  return Module.ccall('drinkconv_export', 'number', ['string', 'string', 'string'],
+                      [drinkconvState.names[format], codePage, delimiter || ''], {async: true});
+}
+
+// A run of the program for `request`, whose last message is of `type`:
+// "done" for a run the page shows, "drinks" for the view's listing.
+function drinkconvStart(request, type, format, quiet) {
+  var run = {id: request.id, job: request.job, type: request.type, quiet: quiet, console: '', bytesRead: 0, converted: 0,
+             failures: [], warnings: [], messages: [],
+             inputs: [drinkconvInput(request.drinks1), drinkconvInput(request.drinks2)]};
+  drinkconvState.run = run;
+  drinkconvPlace(request);
+  return drinkconvRunProgram(format, request.codePage, request.delimiter).then(function (status) {
+    drinkconvPostProgress(run);
+    drinkconvClear();
+    drinkconvState.run = null;
+    postMessage({
+      id: run.id, job: run.job, type: type, status: status, converted: run.converted,
+      failures: run.failures, warnings: run.warnings, messages: run.messages,
     });
   });
-}
-
-function drinkconvRun(request) {
-  var run = {id: request.id, console: '', bytesRead: 0, converted: 0, failures: [], warnings: [], messages: []};
-  drinkconvState.run = run;
-  drinkconvClear();
-  drinkconvPlace(drinkconvState.names.drinks1, request.drinks1);
-  drinkconvPlace(drinkconvState.names.drinks2, request.drinks2);
-  var status = drinkconvRunProgram(request.format, request.codePage, request.delimiter);
-  drinkconvPostProgress(run);
-  var file = status === 0 ? drinkconvOutput(drinkconvState.names[request.format]) : null;
-  drinkconvClear();
-  drinkconvState.run = null;
-  postMessage({
-    id: run.id, type: 'done', status: status, converted: run.converted,
-    failures: run.failures, warnings: run.warnings, messages: run.messages, file: file,
-  });
-}
-
-// The file the run wrote as a Blob, made straight from the file system's
-// own array: the one copy a report of a large database needs, and one the
-// browser may keep out of the page's memory.
-function drinkconvOutput(name) {
-  var node = FS.lookupPath(name).node;
-  var contents = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
-  return new Blob([contents], {type: 'application/octet-stream'});
 }
 
 // The text of `bytes` in the code page the page names, by the program's
@@ -165,11 +246,11 @@ function drinkconvDecode(request) {
   var capacity = Module._drinkconv_utf8_capacity(bytes.length);
   var input = Module._malloc(Math.max(bytes.length, 1));
   var output = Module._malloc(Math.max(capacity, 1));
+  var codePage = Module._malloc(request.codePage.length + 1);
   try {
     HEAPU8.set(bytes, input);
-    var length = drinkconvWithName(request.codePage, function (codePage) {
-      return Module._drinkconv_decode(codePage, input, bytes.length, output);
-    });
+    stringToUTF8(request.codePage, codePage, request.codePage.length + 1);
+    var length = Module._drinkconv_decode(codePage, input, bytes.length, output);
     if (length < 0) {
       throw new Error('no code page ' + request.codePage);
     }
@@ -179,47 +260,59 @@ function drinkconvDecode(request) {
   } finally {
     Module._free(input);
     Module._free(output);
+    Module._free(codePage);
   }
-}
-
-// The drinks for the page's view: the program's JSON export of the files
-// given, in the code page named. Its console and messages are those of the
-// run the page has shown already, so they stay here; the page reads the
-// file the program wrote, or its failures.
-function drinkconvDrinks(request) {
-  var run = {id: request.id, quiet: true, console: '', bytesRead: 0, converted: 0, failures: [], warnings: [],
-             messages: []};
-  drinkconvState.run = run;
-  drinkconvClear();
-  drinkconvPlace(drinkconvState.names.drinks1, request.drinks1);
-  drinkconvPlace(drinkconvState.names.drinks2, request.drinks2);
-  var status = drinkconvRunProgram('json', request.codePage, '');
-  var file = status === 0 ? drinkconvOutput(drinkconvState.names.json) : null;
-  drinkconvClear();
-  drinkconvState.run = null;
-  postMessage({id: run.id, type: 'drinks', status: status, failures: run.failures, file: file});
 }
 
 function drinkconvAnswer(request) {
   if (request.type === 'decode') {
     drinkconvDecode(request);
-  } else if (request.type === 'drinks') {
-    drinkconvDrinks(request);
-  } else {
-    drinkconvRun(request);
+    return Promise.resolve();
   }
+  // The drinks for the page's view: the program's JSON export of the
+  // files given, in the code page named. Its console and messages are
+  // those of the run the page has shown already, so they stay here.
+  if (request.type === 'drinks') {
+    return drinkconvStart(request, 'drinks', 'json', true);
+  }
+  return drinkconvStart(request, 'done', request.format, false);
 }
 
 // Only a fault of the page itself lands here (the browser refusing the
-// memory, say); the program's own failures are messages and a status.
-function drinkconvAnswerGuarded(request) {
-  try {
-    drinkconvAnswer(request);
-  } catch (error) {
-    drinkconvState.run = null;
-    var fault = {decode: 'decode-fault', drinks: 'drinks-fault'}[request.type] || 'fault';
-    postMessage({id: request.id, type: fault, text: String(error)});
+// memory, say); the program's own failures are messages and a status. The
+// program cannot go on after one, nor the worker take another run: the
+// page starts a new worker.
+function drinkconvFault(run, error) {
+  drinkconvState.run = null;
+  drinkconvState.queue = [];
+  var fault = run.type === 'drinks' ? 'drinks-fault' : 'fault';
+  postMessage({id: run.id, job: run.job, type: fault, text: String(error)});
+}
+
+function drinkconvNext() {
+  if (drinkconvState.busy || drinkconvState.queue.length === 0) {
+    return;
   }
+  var request = drinkconvState.queue.shift();
+  drinkconvState.busy = true;
+  var answered;
+  try {
+    answered = drinkconvAnswer(request);
+  } catch (error) {
+    answered = Promise.reject(error);
+  }
+  answered.then(function () {
+    drinkconvState.busy = false;
+    drinkconvNext();
+  }, function (error) {
+    if (request.type === 'decode') {
+      postMessage({id: request.id, type: 'decode-fault', text: String(error)});
+      drinkconvState.busy = false;
+      drinkconvNext();
+    } else {
+      drinkconvFault(request, error);
+    }
+  });
 }
 
 Module.onRuntimeInitialized = function () {
@@ -227,15 +320,15 @@ Module.onRuntimeInitialized = function () {
   FS.mkdir('/convert');
   FS.chdir('/convert');
   postMessage({type: 'ready', names: drinkconvState.names});
-  var waiting = drinkconvState.queue;
-  drinkconvState.queue = null;
-  waiting.forEach(drinkconvAnswerGuarded);
+  drinkconvState.busy = false;
+  drinkconvNext();
 };
 
 onmessage = function (event) {
-  if (drinkconvState.queue) {
-    drinkconvState.queue.push(event.data);
+  if (event.data.type === 'slice') {
+    drinkconvArrived(event.data);
   } else {
-    drinkconvAnswerGuarded(event.data);
+    drinkconvState.queue.push(event.data);
+    drinkconvNext();
   }
 };

@@ -41,7 +41,9 @@ ARGUMENTS = argparse.Namespace()
 WAIT_SECONDS = 60           # for any one thing the page is to do
 NATIVE_SECONDS = 60         # for one run of the command-line program
 NATIVE_FILE_LIMIT = 1 << 30  # bytes any file it writes may reach
-LARGE_DATABASE = 4 * 1024 * 1024
+# Bigger than any one slice the page reads of an input, or piece of a file
+# the program writes, and of no round size.
+LARGE_DATABASE = 9 * 1024 * 1024 + 12345
 
 
 MINIBROWSER_GLOB = "/usr/lib/*/webkit2gtk-4.*/MiniBrowser"
