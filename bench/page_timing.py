@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """How long the page drinkconv.html takes to convert a generated database in
-headless Chromium, beside the native program's wall time on the same files.
+headless Chromium, or in WebKit's MiniBrowser, beside the native program's
+wall time on the same files, and how much memory the page's worker held.
 
-    bench/page_timing.py [--sizes 1 50] [--rounds 5] [--page build-web/drinkconv.html]
-                         [--drinkconv build-bench/drinkconv]
+    bench/page_timing.py [--sizes 1 100 1024] [--rounds 5] [--engine chromium|webkit]
+                         [--page build-web/drinkconv.html] [--drinkconv build-bench/drinkconv]
                          [--make-database build-bench/bench/make_database] [--work build-bench]
+
+WebKit's MiniBrowser needs an X display: run the script under xvfb-run.
 
 Sizes are MiB of drinks1.dat, made by make_database (the same bytes for the
 same size). The page's time runs from the click on Convert to the moment the
@@ -18,7 +21,12 @@ that drift in the machine's speed touches both alike. A first round per
 size, not counted, warms the page cache and checks that the page's saved
 drinks.out is the native one, by SHA-256.
 
-Needs Debian's chromium, chromium-driver and python3-selenium, the page
+The worker's memory is what it says at the end of each run: the length of
+the program's WebAssembly memory, which never shrinks and so is its peak,
+and the most bytes of the inputs it had asked the page for and not yet
+handed to the program (slices on their way or waiting).
+
+Needs Debian's chromium, chromium-driver (or webkit2gtk-driver) and python3-selenium, the page
 (cmake --preset web && cmake --build --preset web) and a native build of
 drinkconv and make_database (see bench/run.sh). Every wait on the browser
 and every child is bounded in time, and what the children write in size.
@@ -50,22 +58,34 @@ import harness  # noqa: E402
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 MIB = 1024 * 1024
 
-# A 100 MiB database converts in seconds natively and in tens of seconds in
+# A 1 GiB database converts in seconds natively and in tens of seconds in
 # the page; these bounds leave room for a loaded machine, not for a hang.
 RUN_SECONDS = 600           # one conversion in the page, or one download
 CHILD_SECONDS = 300         # one run of the native program or of make_database
-FILE_LIMIT = 4 << 30        # bytes any file a child writes may reach
+FILE_LIMIT = 5 << 30        # bytes any file a child writes may reach
 
 # Installed into the page once it has loaded. The click is taken in the
 # capture phase on the document, before the page's own handler runs; the
 # end when the page's state leaves "running", in the task that leaves it.
 WATCH_RUN = """
-window.pageTiming = {pressed: null, ended: null, state: null, offered: false};
+window.pageTiming = {pressed: null, ended: null, state: null, offered: false, memory: null};
 document.addEventListener('click', event => {
   if (event.target.id === 'convert' && window.pageTiming.pressed === null) {
     window.pageTiming.pressed = performance.now();
   }
 }, {capture: true});
+// What the worker that ran the conversion says it held, in its last word.
+const post = Worker.prototype.postMessage;
+Worker.prototype.postMessage = function (...message) {
+  if (message[0].type === 'run') {
+    this.addEventListener('message', event => {
+      if (event.data.type === 'done') {
+        window.pageTiming.memory = event.data.memory;
+      }
+    });
+  }
+  return post.apply(this, message);
+};
 new MutationObserver(() => {
   const timing = window.pageTiming;
   const state = document.body.dataset.state;
@@ -84,10 +104,10 @@ def limit_children():
     resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
 
 
-def start_chromium(downloads, profile):
-    """Chromium as the browser tests start it, with waits as long as a run."""
+def start_browser(engine, downloads, profile):
+    """The browser as the browser tests start it, with waits as long as a run."""
     RemoteConnection.set_timeout(RUN_SECONDS)
-    driver = harness.start_chromium(downloads, profile)
+    driver = (harness.start_chromium if engine == "chromium" else harness.start_webkit)(downloads, profile)
     driver.set_page_load_timeout(RUN_SECONDS)
     driver.set_script_timeout(RUN_SECONDS)
     return driver
@@ -102,7 +122,8 @@ def wait_for(driver, condition, what):
 
 def page_run(driver, page_url, database):
     """Loads the page, chooses the two files of `database`, presses Convert
-    and gives the seconds until the report is offered."""
+    and gives the seconds until the report is offered, and what the worker
+    held."""
     driver.get(page_url)
     driver.execute_script(WATCH_RUN)
     for name in ("drinks1", "drinks2"):
@@ -115,7 +136,7 @@ def page_run(driver, page_url, database):
     if not timing["offered"]:
         status = driver.execute_script("return document.getElementById('status').textContent")
         sys.exit(f"the page ended in state {timing['state']} without offering the report: {status}")
-    return (timing["ended"] - timing["pressed"]) / 1000
+    return (timing["ended"] - timing["pressed"]) / 1000, timing["memory"]
 
 
 def native_run(drinkconv, folder):
@@ -149,8 +170,10 @@ def check_saved_report(driver, downloads, native_report):
     driver.find_element(By.ID, "save").click()
     saved = downloads / "drinks.out"
     length = native_report.stat().st_size
-    # Chromium saves under another name and renames the file once it is whole.
-    wait_for(driver, lambda: os.listdir(downloads) == ["drinks.out"], "drinks.out to be saved")
+    # Chromium saves under another name and renames the file once it is
+    # whole; WebKit writes the file in place, so its length tells.
+    wait_for(driver, lambda: os.listdir(downloads) == ["drinks.out"] and saved.stat().st_size >= length,
+             "drinks.out to be saved")
     summary = driver.execute_script("return document.getElementById('status').textContent")
     told = re.search(r"\(([\d.,\u00a0\u202f ]+) bytes\)", summary)
     told_bytes = int(re.sub(r"\D", "", told.group(1))) if told else None
@@ -163,11 +186,16 @@ def check_saved_report(driver, downloads, native_report):
     return f"{length} bytes of report, SHA-256 {page_digest[:16]}... in both, as the summary says"
 
 
-def machine(driver):
+def machine(driver, engine):
     with open("/proc/cpuinfo") as cpuinfo:
         model = next((line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name")), "unknown")
+    name = "Chromium" if engine == "chromium" else "WebKit"
     return (f"{len(os.sched_getaffinity(0))} processors ({model}), "
-            f"Chromium {driver.capabilities.get('browserVersion', 'unknown')}")
+            f"{name} {driver.capabilities.get('browserVersion', 'unknown')}")
+
+
+def mib_text(memory):
+    return f"{memory['program'] / MIB:.0f} + {memory['slices'] / MIB:.0f}" if memory else "not told"
 
 
 def seconds_text(seconds):
@@ -176,7 +204,9 @@ def seconds_text(seconds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--sizes", type=float, nargs="+", default=[1, 50], help="MiB of drinks1.dat (default 1 50)")
+    parser.add_argument("--sizes", type=float, nargs="+", default=[1, 100, 1024],
+                        help="MiB of drinks1.dat (default 1 100 1024)")
+    parser.add_argument("--engine", choices=("chromium", "webkit"), default="chromium")
     parser.add_argument("--rounds", type=int, default=5, help="counted rounds per size (default 5)")
     parser.add_argument("--page", default=str(SOURCE / "build-web/drinkconv.html"))
     parser.add_argument("--drinkconv", default=str(SOURCE / "build-bench/drinkconv"))
@@ -201,8 +231,8 @@ def main():
     driver = None
     rows = []
     try:
-        driver = start_chromium(str(downloads), str(scratch / "profile"))
-        print(machine(driver), flush=True)
+        driver = start_browser(arguments.engine, str(downloads), str(scratch / "profile"))
+        print(machine(driver, arguments.engine), flush=True)
         page_url = pathlib.Path(arguments.page).resolve().as_uri()
         for size_mib in arguments.sizes:
             size = int(size_mib * MIB)
@@ -218,15 +248,19 @@ def main():
             # The round not counted: it warms the page cache for both.
             page_run(driver, page_url, database)
             native_run(drinkconv, native)
+            # The native report is the copy to compare with, never in memory.
             print(f"{size_mib:g} MiB: {check_saved_report(driver, downloads, native / 'drinks.out')}", flush=True)
 
-            page_times, native_times = [], []
+            page_times, native_times, memories = [], [], []
             for round in range(arguments.rounds):
-                page_times.append(page_run(driver, page_url, database))
+                seconds, memory = page_run(driver, page_url, database)
+                page_times.append(seconds)
+                memories.append(memory)
                 native_times.append(native_run(drinkconv, native))
                 print(f"  round {round + 1}: page {seconds_text(page_times[-1])} s, "
-                      f"native {seconds_text(native_times[-1])} s", flush=True)
-            rows.append((size_mib, page_times, native_times))
+                      f"native {seconds_text(native_times[-1])} s, worker held {mib_text(memory)} MiB", flush=True)
+            most = max(memories, key=lambda memory: memory["program"] + memory["slices"] if memory else 0)
+            rows.append((size_mib, page_times, native_times, most))
             # The page's memory goes with it before the next size.
             driver.get("about:blank")
             shutil.rmtree(database)
@@ -240,12 +274,13 @@ def main():
             shutil.rmtree(scratch, ignore_errors=True)
 
     print()
-    print("| drinks1.dat | page, median (range), s | native, median, s | page / native |")
-    print("|---|---|---|---|")
-    for size_mib, page_times, native_times in rows:
+    print("| drinks1.dat | page, median (range), s | native, median, s | page / native "
+          "| worker's memory at most (program + slices), MiB |")
+    print("|---|---|---|---|---|")
+    for size_mib, page_times, native_times, memory in rows:
         page, native = statistics.median(page_times), statistics.median(native_times)
         print(f"| {size_mib:g} MiB | {seconds_text(page)} ({seconds_text(min(page_times))} to "
-              f"{seconds_text(max(page_times))}) | {seconds_text(native)} | {page / native:.1f} |")
+              f"{seconds_text(max(page_times))}) | {seconds_text(native)} | {page / native:.2f} | {mib_text(memory)} |")
     print(f"\n{arguments.rounds} round{'' if arguments.rounds == 1 else 's'} per size, page and native in turns.")
 
 

@@ -121,7 +121,7 @@ def main():
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="view-timing-", dir=arguments.work)).resolve()
     driver = None
     try:
-        driver = page_timing.start_chromium(str(scratch), str(scratch / "profile"))
+        driver = page_timing.start_browser("chromium", str(scratch), str(scratch / "profile"))
         print(page_timing.machine(driver), flush=True)
         page_url = pathlib.Path(arguments.page).resolve().as_uri()
         for drinks in arguments.drinks:

@@ -105,6 +105,8 @@ function drinkconvAskAhead(run, which) {
     input.asked += length;
     input.pending += 1;
   }
+  var held = run.inputs.reduce(function (sum, each) { return sum + each.asked - each.given; }, 0);
+  run.mostHeld = Math.max(run.mostHeld, held);
 }
 
 // Copies what the program may take of the slices at hand into its memory:
@@ -224,7 +226,7 @@ function drinkconvRunProgram(format, codePage, delimiter) {
 // "done" for a run the page shows, "drinks" for the view's listing.
 function drinkconvStart(request, type, format, quiet) {
   var run = {id: request.id, job: request.job, type: request.type, quiet: quiet, console: '', bytesRead: 0, converted: 0,
-             failures: [], warnings: [], messages: [],
+             failures: [], warnings: [], messages: [], mostHeld: 0,
              inputs: [drinkconvInput(request.drinks1), drinkconvInput(request.drinks2)]};
   drinkconvState.run = run;
   drinkconvPlace(request);
@@ -235,6 +237,9 @@ function drinkconvStart(request, type, format, quiet) {
     postMessage({
       id: run.id, job: run.job, type: type, status: status, converted: run.converted,
       failures: run.failures, warnings: run.warnings, messages: run.messages,
+      // What the run held at most: the program's memory, which never
+      // shrinks, and the slices of the inputs asked for and not yet read.
+      memory: {program: HEAPU8.length, slices: run.mostHeld},
     });
   });
 }

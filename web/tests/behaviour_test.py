@@ -123,6 +123,46 @@ class PageBehaviour(PageTestCase):
         self.assert_converts_the_sample()
         self.assertEqual(self.text_of("console"), "Drink data converter" + "." * 24)
 
+    def test_cancel_in_the_middle_of_a_streamed_run_leaves_no_report(self):
+        directory = self.large_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.start_streamed_run()
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assertEqual(self.state(), "stopped")
+        self.assertEqual(self.text_of("status"), "Stopped: no report was made. Press Convert to start again.")
+        for id in ("save", "save-csv", "save-json", "save-html", "report", "report-box"):
+            self.assertFalse(self.shown(id), id)
+        # The slices the ended worker waited for change nothing, and the
+        # pieces it gave went with it: the next report is the next run's
+        # alone.
+        self.release_slices()
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.assert_converts_the_sample()
+
+    def test_a_worker_ended_in_the_middle_of_a_run_ends_it_with_a_sentence(self):
+        directory = self.large_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.start_streamed_run()
+        # As the browser ends a worker that wants more memory than it may
+        # have: no error, no message, nothing more from it.
+        self.driver.execute_script("window.runWorker.terminate()")
+        self.release_slices()
+        self.wait_for(lambda: self.state() != "running", "the page to notice the silence")
+        self.assertEqual(self.state(), "failed")
+        self.assertEqual(self.text_of("status"),
+                         "The converter stopped answering, perhaps for want of memory: nothing was made. "
+                         "Close other tabs, reload the page and convert again.")
+        self.assertEqual(self.focused(), "status")
+        for id in ("save", "save-csv", "save-json", "save-html", "report", "cancel", "progress"):
+            self.assertFalse(self.shown(id), id)
+        # A fresh worker takes the next run.
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.assert_converts_the_sample()
+
     def open_page_in_locale(self, locale):
         """The page afresh, in a browser whose own locale is `locale` (as
         de-DE), which is what Intl.NumberFormat uses when it is given none."""

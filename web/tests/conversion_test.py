@@ -4,9 +4,17 @@ file:// and from a web server: the saved drinks.out, drinks.csv and
 drinks.json byte for byte the program's, the console, the messages and
 the summary as it shows them."""
 
+import hashlib
+import os
+import pathlib
+import resource
+import subprocess
+
 from selenium.webdriver.common.keys import Keys
 
-from harness import ARGUMENTS, CODECS, EXAMPLES, LARGE_DATABASE, SESSION, PageTestCase, decoded
+from harness import ARGUMENTS, CODECS, EXAMPLES, LARGE_DATABASE, NATIVE_SECONDS, SESSION, PageTestCase, decoded
+
+MIB = 1024 * 1024
 
 class ConversionCases:
     """Databases converted as the program converts them: the page from
@@ -149,3 +157,43 @@ class ConvertsFromServer(ConversionCases, PageTestCase):
         super().tearDown()
         # The page itself, and nothing else, ever.
         self.assertEqual(set(SESSION.server.requests()), {"GET /drinkconv.html"})
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as file:
+        for block in iter(lambda: file.read(MIB), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+class ConvertsAnyDatabase(PageTestCase):
+    """A database far larger than the page could hold whole in the
+    worker's memory, as it did once: the saved report is the program's,
+    compared by hash, since a report of this size is not read back whole."""
+
+    def test_a_database_of_hundreds_of_megabytes_converts_like_the_program(self):
+        size = ARGUMENTS.huge_mib * MIB
+        # The report is a little over three times drinks1.dat.
+        limit = 4 * size + 64 * MIB
+        directory = pathlib.Path(self.work, "huge")
+        directory.mkdir()
+        bounded = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        subprocess.run([ARGUMENTS.make_database, str(size), str(directory)], check=True, timeout=NATIVE_SECONDS,
+                       preexec_fn=bounded)
+        native = subprocess.run([ARGUMENTS.drinkconv], cwd=directory, capture_output=True, timeout=NATIVE_SECONDS,
+                                preexec_fn=bounded)
+        self.assertEqual(native.returncode, 0, native.stderr)
+        report = directory / "drinks.out"
+        length = report.stat().st_size
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.state(), "converted", self.text_of("status"))
+        self.assert_summary_tells(native.stdout.count(b"."), length, [])
+        self.element("save").click()
+        saved = pathlib.Path(self.downloads, "drinks.out")
+        self.wait_for(lambda: os.listdir(self.downloads) == ["drinks.out"] and saved.stat().st_size >= length,
+                      f"drinks.out to be saved, {length} bytes")
+        self.assertEqual(saved.stat().st_size, length)
+        self.assertEqual(sha256_of(saved), sha256_of(report))

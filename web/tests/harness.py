@@ -245,26 +245,49 @@ document.addEventListener('securitypolicyviolation',
 # conversion or an export; not a decoding of the shown report) is counted,
 # and while window.heldRuns is an array a run is kept there instead of
 # reaching the worker, so that a test can act on the page in the middle of
-# a run as long as it needs.
+# a run as long as it needs. So is every slice of an input the page hands
+# over while window.heldSlices is one: the program then waits in the middle
+# of its run, having written what it could. The worker that took the last
+# run is window.runWorker, and window.piecesSeen counts the pieces of a
+# written file that workers have handed back.
 WATCH_RUNS = """
 window.runsPosted = 0;
 window.heldRuns = null;
+window.heldSlices = null;
+window.piecesSeen = 0;
+window.runWorker = null;
 const post = Worker.prototype.postMessage;
-Worker.prototype.postMessage = function (...run) {
-  if (run[0].type !== 'run') {
-    return post.apply(this, run);
+const watched = new WeakSet();
+Worker.prototype.postMessage = function (...message) {
+  const type = message[0].type;
+  if (type === 'slice' && window.heldSlices) {
+    window.heldSlices.push([this, message]);
+    return;
+  }
+  if (type !== 'run') {
+    return post.apply(this, message);
   }
   window.runsPosted += 1;
+  window.runWorker = this;
+  if (!watched.has(this)) {
+    watched.add(this);
+    this.addEventListener('message', event => { if (event.data.type === 'piece') window.piecesSeen += 1; });
+  }
   if (window.heldRuns) {
-    window.heldRuns.push([this, run]);
+    window.heldRuns.push([this, message]);
   } else {
-    post.apply(this, run);
+    post.apply(this, message);
   }
 };
 window.releaseRuns = () => {
   const held = window.heldRuns;
   window.heldRuns = null;
   for (const [worker, run] of held) post.apply(worker, run);
+};
+window.releaseSlices = () => {
+  const held = window.heldSlices;
+  window.heldSlices = null;
+  for (const [worker, slice] of held) post.apply(worker, slice);
 };
 """
 
@@ -413,14 +436,28 @@ class PageTestCase(unittest.TestCase):
     def release_runs(self):
         self.driver.execute_script("window.releaseRuns()")
 
+    def start_streamed_run(self):
+        """Presses Convert on a database larger than the first slice of
+        its drinks1.dat, and waits until the program has handed back part of
+        the report and waits for the next slice, which is held until
+        release_slices(): a run in the middle of its stream."""
+        self.driver.execute_script("window.heldSlices = []; window.piecesSeen = 0")
+        self.element("convert").send_keys(Keys.SPACE)
+        self.wait_for(lambda: self.driver.execute_script(
+            "return window.piecesSeen > 0 && window.heldSlices.length > 0"), "part of the report to come back")
+        self.assertEqual(self.state(), "running")
+
+    def release_slices(self):
+        self.driver.execute_script("window.releaseSlices()")
+
     def number(self, value):
         """`value` grouped as the page is to group it, in the browser's locale."""
         return self.driver.execute_script("return new Intl.NumberFormat().format(arguments[0])", value)
 
-    def large_database(self):
+    def large_database(self, size=LARGE_DATABASE):
         directory = pathlib.Path(self.work, "generated")
         directory.mkdir()
-        subprocess.run([ARGUMENTS.make_database, str(LARGE_DATABASE), str(directory)], check=True,
+        subprocess.run([ARGUMENTS.make_database, str(size), str(directory)], check=True,
                        timeout=NATIVE_SECONDS, preexec_fn=limit_file_size)
         return directory
 
@@ -551,6 +588,8 @@ def main(description):
     parser.add_argument("--drinkconv", required=True)
     parser.add_argument("--make-database", required=True)
     parser.add_argument("--axe", required=True, help="axe-core's axe.min.js")
+    parser.add_argument("--huge-mib", type=int, default=256,
+                        help="MiB of drinks1.dat for the largest database converted (default 256)")
     parser.add_argument("--screenshot", help="where to save a picture of the page after the sample")
     _, rest = parser.parse_known_args(namespace=ARGUMENTS)
     # The native programs run in directories of their own.
