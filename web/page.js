@@ -7,6 +7,10 @@
 
 // Showing more than this would make the page slow; the saved file is always whole.
 const shownReportLimit = 256 * 1024;
+// The same for the console, a dot for each drink: the browser lays all of
+// it out again as it grows, so a run of millions of dots shown whole would
+// take the page many times as long as the conversion.
+const shownConsoleLimit = 256 * 1024;
 // From this size on, a run takes long enough to want a progress bar.
 const progressBarFrom = 1024 * 1024;
 // The file a run writes comes in pieces; they are gathered into one Blob
@@ -75,6 +79,9 @@ let decodeDone = null;
 // What the program wrote to its console, and how much of it is on the page.
 let consoleText = '';
 let consoleShownLength = 0;
+// How much the console has said in all, of which consoleText holds the
+// part that is shown.
+let consoleLength = 0;
 let consoleFramePending = false;
 let progressTotal = 0;
 // The drinks view, and the listing of its drinks that the page waits for:
@@ -167,6 +174,8 @@ function withdrawReport() {
 function clearRunResults() {
   consoleText = '';
   consoleShownLength = 0;
+  consoleLength = 0;
+  element('console-note').hidden = true;
   element('console').textContent = '';
   element('console-box').hidden = true;
   element('messages').textContent = '';
@@ -200,12 +209,32 @@ function appendToConsole(view, text) {
   }
 }
 
+// What the console said; beyond what is shown, it is only counted.
+function takeConsole(text) {
+  const room = shownConsoleLimit - consoleText.length;
+  if (room > 0) {
+    consoleText += text.slice(0, room);
+  }
+  consoleLength += text.length;
+}
+
+// Says how much of the console is shown, once it is not all of it.
+function noteConsoleCut() {
+  const note = element('console-note');
+  if (consoleLength > consoleText.length) {
+    note.textContent = `Showing the first ${readableSize(consoleText.length)} of the console's ` +
+                       `${readableSize(consoleLength)}: a dot for each drink, which the summary counts.`;
+    note.hidden = false;
+  }
+}
+
 // Only the new text is added, so that a run of hundreds of thousands of
 // dots costs the page no more than the dots themselves. A CR waits for the
 // LF that may follow it. The program begins with an empty line, which the
 // page leaves out.
 function showConsole() {
   consoleFramePending = false;
+  noteConsoleCut();
   let end = consoleText.length;
   if (end > consoleShownLength && consoleText[end - 1] === '\r') {
     end -= 1;
@@ -658,7 +687,7 @@ function answer(event) {
     return;
   }
   if (data.type === 'console') {
-    consoleText += data.text;
+    takeConsole(data.text);
     if (!consoleFramePending) {
       consoleFramePending = true;
       requestAnimationFrame(showConsole);

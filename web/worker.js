@@ -32,7 +32,7 @@ var drinkconvPostInterval = 100;
 // program reads on while the page reads the next, and no more than this
 // of an input is ever on its way or held here. The slices start small and
 // double, so that the program is soon at work on a large file.
-var drinkconvSliceSize = 32 * 1024 * 1024;
+var drinkconvSliceSize = 16 * 1024 * 1024;
 var drinkconvSlicesAhead = 2;
 var drinkconvFirstAsked = 1024 * 1024;
 var drinkconvInputRoles = ['drinks1', 'drinks2'];

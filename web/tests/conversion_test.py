@@ -12,7 +12,8 @@ import subprocess
 
 from selenium.webdriver.common.keys import Keys
 
-from harness import ARGUMENTS, CODECS, EXAMPLES, LARGE_DATABASE, NATIVE_SECONDS, SESSION, PageTestCase, decoded
+from harness import (ARGUMENTS, CODECS, EXAMPLES, LARGE_DATABASE, NATIVE_SECONDS, SESSION, PageTestCase, decoded,
+                     shown_console)
 
 MIB = 1024 * 1024
 
@@ -132,8 +133,10 @@ class ConversionCases:
         self.assertEqual(seen[-1], 1)
         report = self.assert_converts_like_the_program(directory)
         self.assertGreater(len(report), LARGE_DATABASE)
-        # Only the beginning is shown; the saved file is whole.
+        # Only the beginning is shown; the saved file is whole. The console
+        # is shown whole (the test compared it above).
         self.assertTrue(self.element("report-note").is_displayed())
+        self.assertFalse(self.shown("console-note"))
         # The console has tens of thousands of dots, wrapped in a box that
         # scrolls down, never sideways: it is at its end after the run, and
         # the keyboard takes it back.
@@ -191,6 +194,15 @@ class ConvertsAnyDatabase(PageTestCase):
         self.convert()
         self.assertEqual(self.state(), "converted", self.text_of("status"))
         self.assert_summary_tells(native.stdout.count(b"."), length, [])
+        # The console is shown as far as the page shows it, and the note
+        # says how much more it said.
+        shown = 256 * 1024
+        self.assertGreater(len(native.stdout), shown)
+        self.assertEqual(self.text_of("console"), shown_console(native.stdout[:shown]))
+        note = self.text_of("console-note")
+        self.assertTrue(note.startswith(f"Showing the first 256\u00a0KiB ({self.number(shown)} bytes) of the console's "),
+                        note)
+        self.assertIn(f"({self.number(len(native.stdout))} bytes): a dot for each drink, which the summary counts.", note)
         self.element("save").click()
         saved = pathlib.Path(self.downloads, "drinks.out")
         self.wait_for(lambda: os.listdir(self.downloads) == ["drinks.out"] and saved.stat().st_size >= length,
