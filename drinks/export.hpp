@@ -21,7 +21,10 @@ namespace drinks {
 /// sink for an export (RecordSink in framing.hpp says what a sink is). The text of a
 /// field (a name, the rest of a line, a drinks2 line) is held until it is
 /// whole, so that its trailing spaces can be cut and, in CSV, its quoting
-/// chosen; the rest is written as it comes. Everything goes through the
+/// chosen; the rest is written as it comes. A field is held where it will
+/// be written, in the writer's reserved room behind what comes before it,
+/// as long as it fits there, and is committed once whole; a longer one is
+/// held in the sink's own buffer. Everything goes through the
 /// writer's byte path (reserve and commit), UTF-8 as it stands, but for
 /// the line ends between rows and objects, which are line feeds put as
 /// such, so the writer makes them CR LF. The text of the database never
@@ -68,6 +71,8 @@ private:
         Token missing;             ///< a value that is not there: JSON's null
         Token record_end;          ///< JSON's "}"
         Token between_records;     ///< JSON's ",", before a line end
+        Token label_quote;         ///< around each label: JSON's quote
+        Token label_separator;     ///< after each label but a field's last: JSON's ",", CSV's "; "
         bool rows;                 ///< CSV: each record a row, ended by a line end
         bool quotes_every_value;   ///< JSON: every value a string
         bool marks_formulas;       ///< CSV: an apostrophe before a value a spreadsheet would run
@@ -92,9 +97,9 @@ private:
     void open_field();
     void write_coded_run(const CodedRun& run);
     template <std::size_t... field>
-    void add_fields(Room& room, const CodedRun& run, std::index_sequence<field...>) const;
+    void add_fields(Room& room, const unsigned char* codes, std::index_sequence<field...>) const;
     template <std::size_t field>
-    void add_labels(Room& room, const CodedRun& run) const;
+    void add_labels(Room& room, const unsigned char* codes) const;
     unsigned char* decode(const unsigned char* bytes, std::size_t count, unsigned char* to) const;
     void write_value(const unsigned char* bytes, std::size_t count);
     void write_decoded(const unsigned char* bytes, std::size_t count);
@@ -105,6 +110,11 @@ private:
     void write_token(const Token& token);
     bool needs_quotes(const unsigned char* bytes, std::size_t count) const;
     void start_field(Column field);
+    std::size_t gather(const unsigned char* run, std::size_t available, textfile::ByteRange stops);
+    bool fits_room(std::size_t count) const;
+    void leave_room();
+    void write_field_in_room();
+    void add_record_number(Room& room);
 
     textfile::TextWriter& output_;
     CodePage code_page_;
@@ -114,14 +124,25 @@ private:
     /// The printable ASCII bytes that the format changes.
     textfile::AsciiStops stops_;
     std::array<Piece, 256> pieces_;
-    /// Each code table's labels as the format writes them: the first of a
-    /// field alone, a later one after its separator; empty for no label.
-    struct Labels {
-        std::array<textfile::ShortText, 256> first;
-        std::array<textfile::ShortText, 256> later;
-    };
+    /// Each code table's labels as the format writes them, each followed
+    /// by the separator, which the field's last one then gives back; empty
+    /// for no label.
+    using Labels = std::array<textfile::ShortText, 256>;
     std::array<Labels, 4> labels_ = {};
     std::uint64_t records_ = 0;  ///< records written whole
+    /// The next record's number in decimal, kept as text so that a record
+    /// costs a digit's increment rather than a division per digit; padded
+    /// for a fixed-size move.
+    char number_[24] = {'1'};
+    std::size_t number_length_ = 1;
+    /// The field is gathered in the writer's reserved room: `pending_`
+    /// bytes there, what comes before its value (its key or delimiter, and
+    /// for a name the record's start) and from `value_at_` on its text.
+    /// Otherwise it is in `held_`, and what comes before it is written
+    /// when it is.
+    bool in_room_ = false;
+    std::size_t pending_ = 0;
+    std::size_t value_at_ = 0;
     Column field_ = Column::name;  ///< the field whose text is gathered: name, text or notes
     bool started_ = false;       ///< the field's leading spaces and tabs are behind
     bool spilled_ = false;       ///< part of the field is written, opening quote and all
