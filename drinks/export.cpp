@@ -183,7 +183,8 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       delimiter_(delimiter_character(choices.delimiter)),
       rules_(rules_of(choices.format, delimiter_)),
-      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : textfile::AsciiStops{quote, '\\'}) {
+      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : textfile::AsciiStops{quote, '\\'}),
+      changed_(choices.format == Format::csv ? textfile::AsciiStops{quote, quote} : stops_) {
     const Format format = choices.format;
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
@@ -441,7 +442,8 @@ textfile::Copied ExportSink::take_line_text(textfile::TextReader& from) {
 /// In the room it is found and moved in one pass, as the report's text is.
 std::size_t ExportSink::gather(const unsigned char* run, std::size_t available, textfile::ByteRange stops) {
     if (in_room_ && fits_room(available)) {
-        const std::size_t length = textfile::move_plain(run, output_.reserve(room_size) + pending_, stops);
+        const std::size_t length = textfile::move_plain_noting(run, output_.reserve(room_size) + pending_, stops,
+                                                               changed_, changes_);
         pending_ += length;
         started_ = started_ || length != 0;
         return length;
@@ -481,6 +483,7 @@ void ExportSink::start_field(Column field) {
     value_at_ = static_cast<std::size_t>(room.end() - output_.reserve(room_size));
     pending_ = value_at_;
     in_room_ = true;
+    changes_ = false;
 }
 
 void ExportSink::add_record_number(Room& room) {
@@ -512,7 +515,13 @@ void ExportSink::hold(const unsigned char* bytes, std::size_t count) {
     }
     if (in_room_) {
         if (fits_room(count)) {
-            std::memcpy(output_.reserve(room_size) + pending_, bytes, count);
+            // Noted as gather notes its runs, by scans of the copy, which
+            // has room for them to look past it.
+            unsigned char* const copy = output_.reserve(room_size) + pending_;
+            std::memcpy(copy, bytes, count);
+            std::memset(copy + count, 0, textfile::scan_overhang);
+            const unsigned char* const end = copy + count;
+            changes_ = changes_ || textfile::find_not_ascii(copy, end, changed_) != end;
             pending_ += count;
             return;
         }
@@ -587,6 +596,27 @@ void ExportSink::write_field_in_room() {
     unsigned char* end = room + pending_;
     while (end != value && is_blank(end[-1])) {
         --end;
+    }
+    if (rules_.moves_ascii && !changes_) {
+        // Printable ASCII that the format keeps as it is: only CSV's quotes
+        // may be wanted, when it holds the delimiter (no tab, here) or
+        // starts a formula.
+        std::size_t opening = 0;
+        if (!rules_.quotes_every_value) {
+            const std::size_t length = static_cast<std::size_t>(end - value);
+            const bool formula = rules_.marks_formulas && length != 0 && starts_formula(*value);
+            opening = formula ? 2 : std::memchr(value, delimiter_, length) != nullptr ? 1 : 0;
+            if (opening != 0) {
+                std::memmove(value + opening, value, static_cast<std::size_t>(end - value));
+                std::memcpy(value, "\"'", opening);
+                end += opening;
+            }
+        }
+        if (rules_.quotes_every_value || opening != 0) {
+            *end++ = quote;
+        }
+        output_.commit(static_cast<std::size_t>(end - room));
+        return;
     }
     // The scans look past the value, into bytes that must be there.
     std::memset(end, 0, textfile::scan_overhang);

@@ -123,6 +123,10 @@ private:
     Rules rules_;
     /// The printable ASCII bytes that the format changes.
     textfile::AsciiStops stops_;
+    /// The bytes that the format changes, which the field's text is
+    /// noted for as it is gathered in the room, and whether it holds one.
+    textfile::AsciiStops changed_;
+    bool changes_ = false;
     std::array<Piece, 256> pieces_;
     /// Each code table's labels as the format writes them, each followed
     /// by the separator, which the field's last one then gives back; empty

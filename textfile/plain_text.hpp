@@ -120,4 +120,30 @@ std::size_t move_plain(const unsigned char* run, unsigned char* destination, Byt
     }
 }
 
+/// Does what move_plain does, and tells besides whether the run it moved
+/// holds a byte that find_not_ascii would stop at with `care`, from the
+/// same looks: an export then knows, once a field is whole, whether it
+/// must look at its bytes again. Sets `cared` when it does, and never
+/// clears it. The bytes from the stop on are no part of the run.
+template <class Scan = ProcessorScan>
+std::size_t move_plain_noting(const unsigned char* run, unsigned char* destination, ByteRange stops, AsciiStops care,
+                              bool& cared) {
+    typename Scan::Mask noted = 0;
+    for (std::size_t length = 0;; length += Scan::width) {
+        unsigned char bytes[Scan::width];
+        std::memcpy(bytes, run + length, Scan::width);
+        std::memcpy(destination + length, bytes, Scan::width);
+        const typename Scan::Mask stop = Scan::stop_mask(bytes, stops);
+        // Every bit below the lowest of the stop mask, the one that is sure;
+        // all of them when there is none. The ASCII mask is exact in every
+        // byte, so these bits of it are the run's.
+        const typename Scan::Mask before = (stop & (0 - stop)) - 1;
+        noted |= Scan::ascii_stop_mask(bytes, care.first, care.second) & before;
+        if (stop != 0) {
+            cared = cared || noted != 0;
+            return length + Scan::first_stop(stop);
+        }
+    }
+}
+
 }  // namespace textfile
