@@ -319,8 +319,9 @@ void ExportSink::write_coded_run(const CodedRun& run) {
     run.copy_to(codes);
     const std::size_t length = static_cast<std::size_t>(run.length());
     // Codes are digits and spaces, which need neither decoding nor quotes,
-    // unless the database is damaged.
-    const bool as_they_stand = textfile::find_not_ascii(codes, codes + length, stops_) == codes + length;
+    // unless the database is damaged; the page's escapes no scan finds.
+    const bool as_they_stand =
+        rules_.moves_ascii && textfile::find_not_ascii(codes, codes + length, stops_) == codes + length;
     const bool quoted = rules_.quotes_every_value || (!as_they_stand && needs_quotes(codes, length));
     room.add(rules_.before_value(Column::codes));
     if (quoted) {
