@@ -94,15 +94,15 @@ constexpr std::string_view label_separator = "; ";
 
 constexpr ExportSink::Token quote_token = textfile::short_text("\"");
 
-/// The writer's room that a field is gathered in, and how much of it its
-/// text may take: a move may write a scan's width and its stop past that.
-constexpr std::size_t room_size = textfile::TextWriter::most_reserved;
-constexpr std::size_t room_text = room_size - textfile::scan_overhang - 1;
-
-/// How many spaces and tabs `text` starts with.
-std::size_t leading_blanks(std::span<const unsigned char> text) {
-    return static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), is_blank) - text.begin());
+/// Puts CSV's opening quote at `to`, and when `length` is 2 the apostrophe
+/// of a formula after it.
+void open_quotes(unsigned char* to, std::size_t length) {
+    to[0] = quote;
+    if (length == 2) {
+        to[1] = '\'';
+    }
 }
+
 
 
 }  // namespace
@@ -416,49 +416,12 @@ void ExportSink::end_record(bool partnered) {
 
 // --- The field being gathered ------------------------------------------------
 
-bool ExportSink::take_plain(textfile::TextReader& from, textfile::ByteRange stops) {
-    const std::span<const unsigned char> text = from.buffered();
-    const std::size_t blanks = started_ ? 0 : leading_blanks(text);
-    const std::size_t length = blanks + gather(text.data() + blanks, text.size() - blanks, stops);
-    from.consume(length);
-    return length != 0;
-}
-
-textfile::Copied ExportSink::take_line_text(textfile::TextReader& from) {
-    const std::span<const unsigned char> text = from.buffered();
-    const std::size_t blanks = started_ ? 0 : leading_blanks(text);
-    const std::size_t length = blanks + gather(text.data() + blanks, text.size() - blanks, textfile::no_bytes);
-    // The line end is no part of the field; a CR LF seen here is whole in
-    // the buffer, since a NUL follows the reader's text.
-    if (textfile::is_line_end(text.data() + length)) {
-        from.consume(length + sizeof textfile::line_end);
-        return textfile::Copied::line;
-    }
-    from.consume(length);
-    return length != 0 ? textfile::Copied::text : textfile::Copied::nothing;
-}
-
-/// Takes the run of plain text at `run`, which the reader's NUL follows
-/// within `available` bytes, up to its first stop, and gives its length.
-/// In the room it is found and moved in one pass, as the report's text is.
-std::size_t ExportSink::gather(const unsigned char* run, std::size_t available, textfile::ByteRange stops) {
-    if (in_room_ && fits_room(available)) {
-        const std::size_t length = textfile::move_plain_noting(run, output_.reserve(room_size) + pending_, stops,
-                                                               changed_, changes_);
-        pending_ += length;
-        started_ = started_ || length != 0;
-        return length;
-    }
-    const std::size_t length =
-        static_cast<std::size_t>(textfile::find_not_plain(run, run + available, stops) - run);
+/// What take() does with a run that does not fit the room: found, then
+/// held by hold().
+std::size_t ExportSink::hold_run(const unsigned char* run, std::size_t available, textfile::ByteRange stops) {
+    const std::size_t length = static_cast<std::size_t>(textfile::find_not_plain(run, run + available, stops) - run);
     hold(run, length);
     return length;
-}
-
-/// True when `count` more bytes of the field, and the moves and the
-/// quotes of its end, fit the room and the field's capacity.
-bool ExportSink::fits_room(std::size_t count) const {
-    return count <= room_text - pending_ && count <= capacity_ - (pending_ - value_at_);
 }
 
 /// Starts to gather `field` in the room, behind what comes before its
@@ -609,7 +572,7 @@ void ExportSink::write_field_in_room() {
             opening = formula ? 2 : std::memchr(value, delimiter_, length) != nullptr ? 1 : 0;
             if (opening != 0) {
                 std::memmove(value + opening, value, static_cast<std::size_t>(end - value));
-                std::memcpy(value, "\"'", opening);
+                open_quotes(value, opening);
                 end += opening;
             }
         }
@@ -640,7 +603,7 @@ void ExportSink::write_field_in_room() {
     std::memcpy(held_.data(), tail, tail_length);
     if (opening != 0) {
         std::memmove(value + opening, value, static_cast<std::size_t>(tail - value));
-        std::memcpy(value, "\"'", opening);
+        open_quotes(value, opening);
     }
     std::size_t written = static_cast<std::size_t>(tail - room) + opening;
     if (tail_length == 0) {

@@ -7,11 +7,14 @@
 #include "drinks/code_pages.hpp"
 #include "drinks/view_page.hpp"
 #include "textfile/plain_copy.hpp"
+#include "textfile/plain_text.hpp"
 #include "textfile/text_block.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -46,8 +49,25 @@ public:
     void finish();
 
     // The destination of text (plain_copy.hpp): the field being gathered.
-    bool take_plain(textfile::TextReader& from, textfile::ByteRange stops);
-    textfile::Copied take_line_text(textfile::TextReader& from);
+    // Inline, so that the run's calls know their stops.
+    bool take_plain(textfile::TextReader& from, textfile::ByteRange stops) {
+        const std::span<const unsigned char> text = from.buffered();
+        const std::size_t length = take(text, stops);
+        from.consume(length);
+        return length != 0;
+    }
+    textfile::Copied take_line_text(textfile::TextReader& from) {
+        const std::span<const unsigned char> text = from.buffered();
+        const std::size_t length = take(text, textfile::no_bytes);
+        // The line end is no part of the field; a CR LF seen here is whole
+        // in the buffer, since a NUL follows the reader's text.
+        if (textfile::is_line_end(text.data() + length)) {
+            from.consume(length + sizeof textfile::line_end);
+            return textfile::Copied::line;
+        }
+        from.consume(length);
+        return length != 0 ? textfile::Copied::text : textfile::Copied::nothing;
+    }
     void put(unsigned char character) { hold(&character, 1); }
     void end_line() {}
 
@@ -110,8 +130,47 @@ private:
     void write_token(const Token& token);
     bool needs_quotes(const unsigned char* bytes, std::size_t count) const;
     void start_field(Column field);
-    std::size_t gather(const unsigned char* run, std::size_t available, textfile::ByteRange stops);
-    bool fits_room(std::size_t count) const;
+    /// The writer's room that a field is gathered in, and how much of it
+    /// its text may take: a move may write a scan's width and its stop
+    /// past that.
+    static constexpr std::size_t room_size = textfile::TextWriter::most_reserved;
+    static constexpr std::size_t room_text = room_size - textfile::scan_overhang - 1;
+
+    /// Takes the field's text at the start of `text`, the reader's buffered
+    /// text, up to the first byte that is not plain or lies in `stops`,
+    /// and gives how many bytes it took, the leading blanks it cut
+    /// included. In the room the run is found, moved and noted in one
+    /// pass, as the report's text is moved.
+    std::size_t take(std::span<const unsigned char> text, textfile::ByteRange stops) {
+        std::size_t blanks = 0;
+        while (!started_ && blanks != text.size() && (text[blanks] == ' ' || text[blanks] == '\t')) {
+            ++blanks;
+        }
+        const unsigned char* const run = text.data() + blanks;
+        const std::size_t available = text.size() - blanks;
+        if (!in_room_) {
+            return blanks + hold_run(run, available, stops);
+        }
+        const std::size_t room_left = std::min(room_text - pending_, capacity_ - (pending_ - value_at_));
+        const std::size_t bound = std::min(available, room_left);
+        const std::size_t length = textfile::move_plain_noting(run, run + bound, output_.reserve(room_size) + pending_,
+                                                               stops, changed_, changes_);
+        pending_ += length;
+        started_ = started_ || length != 0;
+        if (length != room_left) {
+            return blanks + length;
+        }
+        // The run may go on past what the room holds: the field is held
+        // from here on, and the rest of the run with it.
+        leave_room();
+        return blanks + length + hold_run(run + length, available - length, stops);
+    }
+    std::size_t hold_run(const unsigned char* run, std::size_t available, textfile::ByteRange stops);
+    /// True when `count` more bytes of the field fit the room and the
+    /// field's capacity.
+    bool fits_room(std::size_t count) const {
+        return count <= room_text - pending_ && count <= capacity_ - (pending_ - value_at_);
+    }
     void leave_room();
     void write_field_in_room();
     void add_record_number(Room& room);
