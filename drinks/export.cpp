@@ -103,8 +103,6 @@ void open_quotes(unsigned char* to, std::size_t length) {
     }
 }
 
-
-
 }  // namespace
 
 /// Bytes put straight into the writer's buffer, then committed in one go:
@@ -116,10 +114,6 @@ public:
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
 
-    void add(std::string_view text) {
-        std::memcpy(end_, text.data(), text.size());
-        end_ += text.size();
-    }
     void add(const textfile::ShortText& text) {
         std::memcpy(end_, text.text, sizeof text);
         end_ += text.length;
@@ -479,8 +473,8 @@ void ExportSink::hold(const unsigned char* bytes, std::size_t count) {
     }
     if (in_room_) {
         if (fits_room(count)) {
-            // Noted as gather notes its runs, by scans of the copy, which
-            // has room for them to look past it.
+            // Noted as take() notes its runs, by a scan of the copy, which
+            // has room for it to look past the end.
             unsigned char* const copy = output_.reserve(room_size) + pending_;
             std::memcpy(copy, bytes, count);
             std::memset(copy + count, 0, textfile::scan_overhang);
