@@ -124,9 +124,10 @@ void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 /// Every byte that some format changes or quotes, in every place a value
 /// stands: the name, the codes, the rest of the line and the notes; then a
 /// record of plain ASCII that only CSV quotes (a delimiter, a formula's
-/// start) or leaves bare; then codes that only the page escapes.
+/// start) or leaves bare, a tab among the blanks cut from its end; then
+/// codes that only the page escapes.
 const std::string escaped_drinks1 = "N<a> \"q\",\\ 2<>&\",\\ 1 3 4  <i>&\"x\",\\ \r\n"
-                                    "=plain, name 11 11  1111111 just text\r\n"
+                                    "=plain, name 11 11  1111111 just text \t \r\n"
                                     "third 3<>&, 1 3 4 1  x\r\n";
 const std::string escaped_drinks2 = "notes <&> \"n\",\\\r\na, b\r\ny\r\n";
 
