@@ -62,4 +62,9 @@ for line in (results / "sizes.txt").read_text().splitlines():
         export_format, export_rss, export_bytes = export_line.split()
         print(f"--format={export_format} ({int(export_bytes)} bytes, peak resident memory {export_rss} KiB)"
               " against the report:", end=" ")
-        paired_summary(export_format, "report", pairs(f"{size}-{export_format}-pairs.txt"))
+        export_pairs = pairs(f"{size}-{export_format}-pairs.txt")
+        paired_summary(export_format, "report", export_pairs)
+        # An export writes more or fewer bytes than the report: its cost is
+        # compared per byte written, the wall-time ratio over the ratio of sizes.
+        per_byte = statistics.median(run[0] / run[1] for run in export_pairs) / (int(export_bytes) / report_bytes)
+        print(f"{export_format} / report, wall time per byte written: {per_byte:.3f}")

@@ -6,6 +6,7 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -110,6 +111,15 @@ public:
     /// How many of the positions the input filled: fewer than fourteen
     /// when it ended inside the run. A line feed fills one like any other.
     int length() const { return length_; }
+
+    /// Puts the fourteen positions at `to` in one go, NUL where the input
+    /// filled none (nothing after a run made of no input at all).
+    void copy_to(unsigned char* to) const {
+        to[0] = first_;
+        if (rest_ != nullptr) {
+            std::memcpy(to + 1, rest_, positions - 1);
+        }
+    }
 
 private:
     unsigned char first_;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <utility>
 
 namespace drinks {
@@ -92,6 +94,14 @@ constexpr std::string_view label_separator = "; ";
 
 constexpr ExportSink::Token quote_token = textfile::short_text("\"");
 
+/// Puts CSV's opening quote at `to`, and when `length` is 2 the apostrophe
+/// of a formula after it.
+void open_quotes(unsigned char* to, std::size_t length) {
+    to[0] = quote;
+    if (length == 2) {
+        to[1] = '\'';
+    }
+}
 
 }  // namespace
 
@@ -104,23 +114,9 @@ public:
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
 
-    void add(std::string_view text) {
-        std::memcpy(end_, text.data(), text.size());
-        end_ += text.size();
-    }
     void add(const textfile::ShortText& text) {
         std::memcpy(end_, text.text, sizeof text);
         end_ += text.length;
-    }
-
-    void add_number(std::uint64_t number) {
-        char digits[20];
-        std::size_t first = sizeof digits;
-        do {
-            digits[--first] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-        add({digits + first, sizeof digits - first});
     }
     unsigned char*& end() { return end_; }
     void commit() { writer_.commit(static_cast<std::size_t>(end_ - begin_)); }
@@ -147,6 +143,8 @@ ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
         rules.missing = textfile::short_text("null");
         rules.record_end = textfile::short_text("}");
         rules.between_records = textfile::short_text(",");
+        rules.label_quote = quote_token;
+        rules.label_separator = textfile::short_text(",");
         rules.rows = false;
         rules.quotes_every_value = true;
         rules.marks_formulas = false;
@@ -164,6 +162,7 @@ ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
     for (std::size_t column = 1; column < std::size(rules.before); ++column) {
         rules.before[column] = textfile::short_text(separator);
     }
+    rules.label_separator = textfile::short_text(label_separator);
     rules.rows = true;
     rules.quotes_every_value = false;
     rules.marks_formulas = true;
@@ -178,7 +177,8 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       delimiter_(delimiter_character(choices.delimiter)),
       rules_(rules_of(choices.format, delimiter_)),
-      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : textfile::AsciiStops{quote, '\\'}) {
+      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : textfile::AsciiStops{quote, '\\'}),
+      changed_(choices.format == Format::csv ? textfile::AsciiStops{quote, quote} : stops_) {
     const Format format = choices.format;
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
@@ -191,32 +191,25 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
         assert(!rules_.moves_ascii || byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
                (piece.length == 1 && static_cast<unsigned char>(piece.text[0]) == byte));
     }
-    // A label in JSON is a string, and in CSV plain text.
-    const std::string_view label_quote = format == Format::csv ? "" : "\"";
-    const std::string_view later_label = format == Format::csv ? label_separator : ",\"";
     for (std::size_t table = 0; table < std::size(coded_fields); ++table) {
         for (int code = 0; code <= 0xFF; ++code) {
             const std::optional<std::string_view> label = coded_fields[table].label_of(code);
             if (!label) {
                 continue;
             }
-            // Without the label's own trailing space.
-            const std::string_view name = label->substr(0, label->size() - 1);
-            char text[16];
+            char text[sizeof(Token)];
             std::size_t length = 0;
             const auto add = [&](std::string_view piece) {
                 std::memcpy(text + length, piece.data(), piece.size());
                 length += piece.size();
             };
-            add(label_quote);
-            add(name);
-            add(label_quote);
-            labels_[table].first[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
-            length = 0;
-            add(later_label);
-            add(name);
-            add(label_quote);
-            labels_[table].later[static_cast<unsigned char>(code)] = textfile::short_text({text, length});
+            const auto token = [](const Token& piece) { return std::string_view(piece.text, piece.length); };
+            add(token(rules_.label_quote));
+            // Without the label's own trailing space.
+            add(label->substr(0, label->size() - 1));
+            add(token(rules_.label_quote));
+            add(token(rules_.label_separator));
+            labels_[table][static_cast<unsigned char>(code)] = textfile::short_text({text, length});
         }
     }
 }
@@ -241,18 +234,22 @@ void ExportSink::start() {
         write_ascii("\", \"records\": [");
     }
     output_.put('\n');
+    start_field(Column::name);
 }
 
 /// Text after the last record that is not only white space is kept: in
 /// JSON as "trailing_text", in CSV as a last row that is no record. Line
 /// feeds are cut from its ends as well, as it has no line of its own.
 void ExportSink::finish() {
+    // The room holds the start of a record that never came.
+    leave_room();
     if (spilled_) {
         // Held text too long to wait for its code digit went out as the
         // name of a record; it is finished as a record with no codes.
         write_coded_run(CodedRun(0, nullptr, 0));
         end_rest_of_line();
         end_record(false);
+        leave_room();
     }
     const auto is_white = [](unsigned char byte) { return is_blank(byte) || byte == '\n'; };
     const unsigned char* begin = held_.data();
@@ -310,22 +307,30 @@ void ExportSink::write_coded_run(const CodedRun& run) {
     // The codes, at most seven bytes each, and the labels with their keys,
     // fit one room.
     Room room(output_, textfile::TextWriter::most_reserved - 16);
-    // The scans look past the codes, into bytes that are there but no code.
+    // The scans and the move look past the codes, into bytes that are
+    // there but no code.
     unsigned char codes[CodedRun::positions + textfile::scan_overhang] = {};
-    for (int position = 1; position <= run.length(); ++position) {
-        codes[position - 1] = run[position];
-    }
+    run.copy_to(codes);
     const std::size_t length = static_cast<std::size_t>(run.length());
-    const bool quoted = rules_.quotes_every_value || needs_quotes(codes, length);
+    // Codes are digits and spaces, which need neither decoding nor quotes,
+    // unless the database is damaged; the page's escapes no scan finds.
+    const bool as_they_stand =
+        rules_.moves_ascii && textfile::find_not_ascii(codes, codes + length, stops_) == codes + length;
+    const bool quoted = rules_.quotes_every_value || (!as_they_stand && needs_quotes(codes, length));
     room.add(rules_.before_value(Column::codes));
     if (quoted) {
         room.add(quote_token);
     }
-    room.end() = decode(codes, length, room.end());
+    if (as_they_stand) {
+        std::memcpy(room.end(), codes, CodedRun::positions);
+        room.end() += length;
+    } else {
+        room.end() = decode(codes, length, room.end());
+    }
     if (quoted) {
         room.add(quote_token);
     }
-    add_fields(room, run, std::make_index_sequence<std::size(coded_fields)>{});
+    add_fields(room, codes, std::make_index_sequence<std::size(coded_fields)>{});
     room.commit();
     start_field(Column::text);
 }
@@ -333,27 +338,29 @@ void ExportSink::write_coded_run(const CodedRun& run) {
 /// The four coded fields, each after its key or delimiter, each a call of
 /// its own, so that its positions are known when it is compiled.
 template <std::size_t... field>
-void ExportSink::add_fields(Room& room, const CodedRun& run, std::index_sequence<field...>) const {
+void ExportSink::add_fields(Room& room, const unsigned char* codes, std::index_sequence<field...>) const {
     ((room.add(rules_.before[static_cast<std::size_t>(Column::drink_type) + field]), room.add(rules_.labels_open),
-      add_labels<field>(room, run)),
+      add_labels<field>(room, codes)),
      ...);
 }
 
 /// The labels of the field, in code order: the rest of a JSON list, or in
 /// CSV joined by "; ", and quoted when that holds the delimiter.
 template <std::size_t field>
-void ExportSink::add_labels(Room& room, const CodedRun& run) const {
+void ExportSink::add_labels(Room& room, const unsigned char* codes) const {
     unsigned char* const begin = room.end();
-    int count = 0;
+    // A position past the end of the run holds NUL, which has no label.
     for (int position = coded_fields[field].first; position <= coded_fields[field].last; ++position) {
-        // A position past the end of the run holds NUL, which has no label.
-        const unsigned char code = run.length() >= position ? run[position] : '\0';
-        const textfile::ShortText& label = count == 0 ? labels_[field].first[code] : labels_[field].later[code];
-        room.add(label);
-        count += label.length != 0 ? 1 : 0;
+        room.add(labels_[field][codes[position - 1]]);
     }
+    if (room.end() != begin) {
+        room.end() -= rules_.label_separator.length;
+    }
+    // Labels hold no semicolon, so one here is a separator between two.
+    const bool joined = rules_.quotes_joined_labels &&
+                        std::memchr(begin, label_separator[0], static_cast<std::size_t>(room.end() - begin)) != nullptr;
     room.add(rules_.after_labels);
-    if (count > 1 && rules_.quotes_joined_labels) {
+    if (joined) {
         std::memmove(begin + 1, begin, static_cast<std::size_t>(room.end() - begin));
         *begin = quote;
         ++room.end();
@@ -369,6 +376,13 @@ void ExportSink::end_rest_of_line() {
 void ExportSink::end_record(bool partnered) {
     if (partnered) {
         write_field();
+    } else if (in_room_) {
+        // Nothing was gathered: the value is dropped, and JSON's opening
+        // quote with it, for the mark of a missing one.
+        pending_ = value_at_ - (rules_.quotes_every_value ? 1 : 0);
+        output_.commit(pending_);
+        in_room_ = false;
+        write_token(rules_.missing);
     } else {
         // Flagged as missing: JSON has null, and CSV has nothing to say it
         // with but the empty field.
@@ -380,40 +394,72 @@ void ExportSink::end_record(bool partnered) {
         output_.put('\n');
     }
     ++records_;
+    // The next record's number, one digit's increment as a rule.
+    std::size_t digit = number_length_;
+    while (digit != 0 && number_[digit - 1] == '9') {
+        number_[--digit] = '0';
+    }
+    if (digit == 0) {
+        std::memmove(number_ + 1, number_, number_length_++);
+        number_[0] = '1';
+    } else {
+        ++number_[digit - 1];
+    }
     start_field(Column::name);
 }
 
 // --- The field being gathered ------------------------------------------------
 
-bool ExportSink::take_plain(textfile::TextReader& from, textfile::ByteRange stops) {
-    const std::span<const unsigned char> text = from.buffered();
-    const std::size_t length =
-        static_cast<std::size_t>(textfile::find_not_plain(text.data(), text.data() + text.size(), stops) - text.data());
-    hold(text.data(), length);
-    from.consume(length);
-    return length != 0;
+/// What take() does with a run that does not fit the room: found, then
+/// held by hold().
+std::size_t ExportSink::hold_run(const unsigned char* run, std::size_t available, textfile::ByteRange stops) {
+    const std::size_t length = static_cast<std::size_t>(textfile::find_not_plain(run, run + available, stops) - run);
+    hold(run, length);
+    return length;
 }
 
-textfile::Copied ExportSink::take_line_text(textfile::TextReader& from) {
-    const std::span<const unsigned char> text = from.buffered();
-    const std::size_t length = static_cast<std::size_t>(
-        textfile::find_not_plain(text.data(), text.data() + text.size(), textfile::no_bytes) - text.data());
-    hold(text.data(), length);
-    // The line end is no part of the field; a CR LF seen here is whole in
-    // the buffer, since a NUL follows the reader's text.
-    if (textfile::is_line_end(text.data() + length)) {
-        from.consume(length + sizeof textfile::line_end);
-        return textfile::Copied::line;
-    }
-    from.consume(length);
-    return length != 0 ? textfile::Copied::text : textfile::Copied::nothing;
-}
-
+/// Starts to gather `field` in the room, behind what comes before its
+/// value: for a name, the record's start and its number too.
 void ExportSink::start_field(Column field) {
     field_ = field;
     started_ = false;
     spilled_ = false;
     held_length_ = 0;
+    Room room(output_, room_size);
+    if (field == Column::name) {
+        if (records_ != 0 && rules_.between_records.length != 0) {
+            room.add(rules_.between_records);
+            room.end() = textfile::put_line_end(room.end());
+        }
+        room.add(rules_.before_value(Column::record));
+        add_record_number(room);
+    }
+    room.add(rules_.before_value(field));
+    if (rules_.quotes_every_value) {
+        room.add(quote_token);
+    }
+    value_at_ = static_cast<std::size_t>(room.end() - output_.reserve(room_size));
+    pending_ = value_at_;
+    in_room_ = true;
+    changes_ = false;
+}
+
+void ExportSink::add_record_number(Room& room) {
+    static_assert(sizeof number_ > std::numeric_limits<std::uint64_t>::digits10);
+    std::memcpy(room.end(), number_, sizeof number_);
+    room.end() += number_length_;
+}
+
+/// The field as the sink holds it when it does not fit the room: its text
+/// so far in `held_`, and nothing written of what comes before it.
+void ExportSink::leave_room() {
+    if (!in_room_) {
+        return;
+    }
+    held_length_ = pending_ - value_at_;
+    std::memcpy(held_.data(), output_.reserve(room_size) + value_at_, held_length_);
+    pending_ = 0;
+    in_room_ = false;
 }
 
 /// Holds text of the field, less its leading spaces and tabs; what does not
@@ -424,6 +470,20 @@ void ExportSink::hold(const unsigned char* bytes, std::size_t count) {
         count -= static_cast<std::size_t>(text - bytes);
         bytes = text;
         started_ = count != 0;
+    }
+    if (in_room_) {
+        if (fits_room(count)) {
+            // Noted as take() notes its runs, by a scan of the copy, which
+            // has room for it to look past the end.
+            unsigned char* const copy = output_.reserve(room_size) + pending_;
+            std::memcpy(copy, bytes, count);
+            std::memset(copy + count, 0, textfile::scan_overhang);
+            const unsigned char* const end = copy + count;
+            changes_ = changes_ || textfile::find_not_ascii(copy, end, changed_) != end;
+            pending_ += count;
+            return;
+        }
+        leave_room();
     }
     while (count > capacity_ - held_length_) {
         const std::size_t fits = capacity_ - held_length_;
@@ -467,6 +527,10 @@ void ExportSink::spill() {
 
 /// Writes the field gathered so far, less its trailing spaces and tabs.
 void ExportSink::write_field() {
+    if (in_room_) {
+        write_field_in_room();
+        return;
+    }
     std::size_t length = held_length_;
     while (length != 0 && is_blank(held_[length - 1])) {
         --length;
@@ -478,6 +542,76 @@ void ExportSink::write_field() {
     }
     open_field();
     write_value(held_.data(), length);
+}
+
+/// Writes the field gathered in the room where it stands, as write_value
+/// would write it: from the first byte the format changes, if any, it is
+/// decoded from a copy of its own; before that byte it stays in place.
+void ExportSink::write_field_in_room() {
+    in_room_ = false;
+    unsigned char* const room = output_.reserve(room_size);
+    unsigned char* const value = room + value_at_;
+    unsigned char* end = room + pending_;
+    while (end != value && is_blank(end[-1])) {
+        --end;
+    }
+    if (rules_.moves_ascii && !changes_) {
+        // Printable ASCII that the format keeps as it is: only CSV's quotes
+        // may be wanted, when it holds the delimiter (no tab, here) or
+        // starts a formula.
+        std::size_t opening = 0;
+        if (!rules_.quotes_every_value) {
+            const std::size_t length = static_cast<std::size_t>(end - value);
+            const bool formula = rules_.marks_formulas && length != 0 && starts_formula(*value);
+            opening = formula ? 2 : std::memchr(value, delimiter_, length) != nullptr ? 1 : 0;
+            if (opening != 0) {
+                std::memmove(value + opening, value, static_cast<std::size_t>(end - value));
+                open_quotes(value, opening);
+                end += opening;
+            }
+        }
+        if (rules_.quotes_every_value || opening != 0) {
+            *end++ = quote;
+        }
+        output_.commit(static_cast<std::size_t>(end - room));
+        return;
+    }
+    // The scans look past the value, into bytes that must be there.
+    std::memset(end, 0, textfile::scan_overhang);
+    const unsigned char* tail = rules_.moves_ascii ? textfile::find_not_ascii(value, end, stops_) : value;
+    bool quoted = rules_.quotes_every_value;  // and then opened already
+    std::size_t opening = 0;
+    if (!rules_.quotes_every_value) {
+        // A delimiter or a line feed stays as it stands, but quoted.
+        const bool formula = rules_.marks_formulas && end != value && starts_formula(*value);
+        quoted = formula;
+        while (tail != end && pieces_[*tail].length == 1 && static_cast<unsigned char>(pieces_[*tail].text[0]) == *tail) {
+            quoted = quoted || *tail == delimiter_ || *tail == '\n';
+            tail = textfile::find_not_ascii(tail + 1, end, stops_);
+        }
+        quoted = quoted || needs_quotes(tail, static_cast<std::size_t>(end - tail));
+        opening = !quoted ? 0 : formula ? 2 : 1;
+    }
+    // The copy comes first: the opening quote moves the text over it.
+    const std::size_t tail_length = static_cast<std::size_t>(end - tail);
+    std::memcpy(held_.data(), tail, tail_length);
+    if (opening != 0) {
+        std::memmove(value + opening, value, static_cast<std::size_t>(tail - value));
+        open_quotes(value, opening);
+    }
+    std::size_t written = static_cast<std::size_t>(tail - room) + opening;
+    if (tail_length == 0) {
+        if (quoted) {
+            room[written++] = quote;
+        }
+        output_.commit(written);
+        return;
+    }
+    output_.commit(written);
+    write_decoded(held_.data(), tail_length);
+    if (quoted) {
+        write_ascii("\"");
+    }
 }
 
 /// Writes what comes before the value of the field being gathered: for a
@@ -493,7 +627,7 @@ void ExportSink::open_field() {
     }
     Room room(output_, 64);
     room.add(rules_.before_value(Column::record));
-    room.add_number(records_ + 1);
+    add_record_number(room);
     room.add(rules_.before_value(Column::name));
     room.commit();
 }

@@ -7,11 +7,14 @@
 #include "drinks/code_pages.hpp"
 #include "drinks/view_page.hpp"
 #include "textfile/plain_copy.hpp"
+#include "textfile/plain_text.hpp"
 #include "textfile/text_block.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -21,7 +24,10 @@ namespace drinks {
 /// sink for an export (RecordSink in framing.hpp says what a sink is). The text of a
 /// field (a name, the rest of a line, a drinks2 line) is held until it is
 /// whole, so that its trailing spaces can be cut and, in CSV, its quoting
-/// chosen; the rest is written as it comes. Everything goes through the
+/// chosen; the rest is written as it comes. A field is held where it will
+/// be written, in the writer's reserved room behind what comes before it,
+/// as long as it fits there, and is committed once whole; a longer one is
+/// held in the sink's own buffer. Everything goes through the
 /// writer's byte path (reserve and commit), UTF-8 as it stands, but for
 /// the line ends between rows and objects, which are line feeds put as
 /// such, so the writer makes them CR LF. The text of the database never
@@ -43,8 +49,25 @@ public:
     void finish();
 
     // The destination of text (plain_copy.hpp): the field being gathered.
-    bool take_plain(textfile::TextReader& from, textfile::ByteRange stops);
-    textfile::Copied take_line_text(textfile::TextReader& from);
+    // Inline, so that the run's calls know their stops.
+    bool take_plain(textfile::TextReader& from, textfile::ByteRange stops) {
+        const std::span<const unsigned char> text = from.buffered();
+        const std::size_t length = take(text, stops);
+        from.consume(length);
+        return length != 0;
+    }
+    textfile::Copied take_line_text(textfile::TextReader& from) {
+        const std::span<const unsigned char> text = from.buffered();
+        const std::size_t length = take(text, textfile::no_bytes);
+        // The line end is no part of the field; a CR LF seen here is whole
+        // in the buffer, since a NUL follows the reader's text.
+        if (textfile::is_line_end(text.data() + length)) {
+            from.consume(length + sizeof textfile::line_end);
+            return textfile::Copied::line;
+        }
+        from.consume(length);
+        return length != 0 ? textfile::Copied::text : textfile::Copied::nothing;
+    }
     void put(unsigned char character) { hold(&character, 1); }
     void end_line() {}
 
@@ -68,6 +91,8 @@ private:
         Token missing;             ///< a value that is not there: JSON's null
         Token record_end;          ///< JSON's "}"
         Token between_records;     ///< JSON's ",", before a line end
+        Token label_quote;         ///< around each label: JSON's quote
+        Token label_separator;     ///< after each label but a field's last: JSON's ",", CSV's "; "
         bool rows;                 ///< CSV: each record a row, ended by a line end
         bool quotes_every_value;   ///< JSON: every value a string
         bool marks_formulas;       ///< CSV: an apostrophe before a value a spreadsheet would run
@@ -92,9 +117,9 @@ private:
     void open_field();
     void write_coded_run(const CodedRun& run);
     template <std::size_t... field>
-    void add_fields(Room& room, const CodedRun& run, std::index_sequence<field...>) const;
+    void add_fields(Room& room, const unsigned char* codes, std::index_sequence<field...>) const;
     template <std::size_t field>
-    void add_labels(Room& room, const CodedRun& run) const;
+    void add_labels(Room& room, const unsigned char* codes) const;
     unsigned char* decode(const unsigned char* bytes, std::size_t count, unsigned char* to) const;
     void write_value(const unsigned char* bytes, std::size_t count);
     void write_decoded(const unsigned char* bytes, std::size_t count);
@@ -105,6 +130,50 @@ private:
     void write_token(const Token& token);
     bool needs_quotes(const unsigned char* bytes, std::size_t count) const;
     void start_field(Column field);
+    /// The writer's room that a field is gathered in, and how much of it
+    /// its text may take: a move may write a scan's width and its stop
+    /// past that.
+    static constexpr std::size_t room_size = textfile::TextWriter::most_reserved;
+    static constexpr std::size_t room_text = room_size - textfile::scan_overhang - 1;
+
+    /// Takes the field's text at the start of `text`, the reader's buffered
+    /// text, up to the first byte that is not plain or lies in `stops`,
+    /// and gives how many bytes it took, the leading blanks it cut
+    /// included. In the room the run is found, moved and noted in one
+    /// pass, as the report's text is moved.
+    std::size_t take(std::span<const unsigned char> text, textfile::ByteRange stops) {
+        std::size_t blanks = 0;
+        while (!started_ && blanks != text.size() && (text[blanks] == ' ' || text[blanks] == '\t')) {
+            ++blanks;
+        }
+        const unsigned char* const run = text.data() + blanks;
+        const std::size_t available = text.size() - blanks;
+        if (!in_room_) {
+            return blanks + hold_run(run, available, stops);
+        }
+        const std::size_t room_left = std::min(room_text - pending_, capacity_ - (pending_ - value_at_));
+        const std::size_t bound = std::min(available, room_left);
+        const std::size_t length = textfile::move_plain_noting(run, run + bound, output_.reserve(room_size) + pending_,
+                                                               stops, changed_, changes_);
+        pending_ += length;
+        started_ = started_ || length != 0;
+        if (length != room_left) {
+            return blanks + length;
+        }
+        // The run may go on past what the room holds: the field is held
+        // from here on, and the rest of the run with it.
+        leave_room();
+        return blanks + length + hold_run(run + length, available - length, stops);
+    }
+    std::size_t hold_run(const unsigned char* run, std::size_t available, textfile::ByteRange stops);
+    /// True when `count` more bytes of the field fit the room and the
+    /// field's capacity.
+    bool fits_room(std::size_t count) const {
+        return count <= room_text - pending_ && count <= capacity_ - (pending_ - value_at_);
+    }
+    void leave_room();
+    void write_field_in_room();
+    void add_record_number(Room& room);
 
     textfile::TextWriter& output_;
     CodePage code_page_;
@@ -113,15 +182,30 @@ private:
     Rules rules_;
     /// The printable ASCII bytes that the format changes.
     textfile::AsciiStops stops_;
+    /// The bytes that the format changes, which the field's text is
+    /// noted for as it is gathered in the room, and whether it holds one.
+    textfile::AsciiStops changed_;
+    bool changes_ = false;
     std::array<Piece, 256> pieces_;
-    /// Each code table's labels as the format writes them: the first of a
-    /// field alone, a later one after its separator; empty for no label.
-    struct Labels {
-        std::array<textfile::ShortText, 256> first;
-        std::array<textfile::ShortText, 256> later;
-    };
+    /// Each code table's labels as the format writes them, each followed
+    /// by the separator, which the field's last one then gives back; empty
+    /// for no label.
+    using Labels = std::array<textfile::ShortText, 256>;
     std::array<Labels, 4> labels_ = {};
     std::uint64_t records_ = 0;  ///< records written whole
+    /// The next record's number in decimal, kept as text so that a record
+    /// costs a digit's increment rather than a division per digit; padded
+    /// for a fixed-size move.
+    char number_[24] = {'1'};
+    std::size_t number_length_ = 1;
+    /// The field is gathered in the writer's reserved room: `pending_`
+    /// bytes there, what comes before its value (its key or delimiter, and
+    /// for a name the record's start) and from `value_at_` on its text.
+    /// Otherwise it is in `held_`, and what comes before it is written
+    /// when it is.
+    bool in_room_ = false;
+    std::size_t pending_ = 0;
+    std::size_t value_at_ = 0;
     Column field_ = Column::name;  ///< the field whose text is gathered: name, text or notes
     bool started_ = false;       ///< the field's leading spaces and tabs are behind
     bool spilled_ = false;       ///< part of the field is written, opening quote and all

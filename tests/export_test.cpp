@@ -110,4 +110,83 @@ const LongFieldCase long_field_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Fields, LongFieldTest, ::testing::ValuesIn(long_field_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+/// A format and the records it must write for `escaped_drinks1` and
+/// `escaped_drinks2`, line ends included: the first two, then the third.
+struct EscapeCase {
+    const char* name;
+    drinks::Choices choices;
+    const char* records;
+    const char* third;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+/// Every byte that some format changes or quotes, in every place a value
+/// stands: the name, the codes, the rest of the line and the notes; then a
+/// record of plain ASCII that only CSV quotes (a delimiter, a formula's
+/// start) or leaves bare, a tab among the blanks cut from its end; then
+/// codes that only the page escapes.
+const std::string escaped_drinks1 = "N<a> \"q\",\\ 2<>&\",\\ 1 3 4  <i>&\"x\",\\ \r\n"
+                                    "=plain, name 11 11  1111111 just text \t \r\n"
+                                    "third 3<>&, 1 3 4 1  x\r\n";
+const std::string escaped_drinks2 = "notes <&> \"n\",\\\r\na, b\r\ny\r\n";
+
+class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+// Values are gathered and written by other paths when they hold only
+// printable ASCII than when they hold a byte the format changes, and the
+// codes by a path of their own: each must come out as the format wants.
+TEST_P(EscapeTest, EveryValueIsEscapedAndQuotedWhereverItStands) {
+    const EscapeCase& c = GetParam();
+    const std::string file = convert_in_memory(escaped_drinks1, escaped_drinks2, c.choices).report;
+    EXPECT_NE(file.find(c.records), std::string::npos) << file;
+    EXPECT_NE(file.find(c.third), std::string::npos) << file;
+}
+
+const EscapeCase escape_cases[] = {
+    {"json", {.format = json},
+     R"({"record":1,"name":"N<a> \"q\",\\","codes":"2<>&\",\\ 1 3 4 ","drink_type":["Cocktail"],"temperature":[],)"
+     R"("serve_at":["Brunch"],"seasons":["Fall","Winter"],"text":"<i>&\"x\",\\","notes":"notes <&> \"n\",\\"},)"
+     "\r\n"
+     R"({"record":2,"name":"=plain, name","codes":"11 11  1111111","drink_type":["Blender","Blender"],)"
+     R"("temperature":["Cold","Cold"],"serve_at":["Brunch","Brunch","Brunch"],)"
+     R"("seasons":["Spring","Spring","Spring","Spring"],"text":"just text","notes":"a, b"},)"
+     "\r\n",
+     R"({"record":3,"name":"third","codes":"3<>&, 1 3 4 1 ","drink_type":["Coffee"],"temperature":[],)"
+     R"("serve_at":["Cocktails"],"seasons":["Winter","Spring"],"text":"x","notes":"y"})"
+     "\r\n"},
+    {"html", {.format = drinks::Format::html},
+     R"({"record":1,"name":"N\u003ca\u003e \"q\",\\","codes":"2\u003c\u003e\u0026\",\\ 1 3 4 ",)"
+     R"("drink_type":["Cocktail"],"temperature":[],"serve_at":["Brunch"],"seasons":["Fall","Winter"],)"
+     R"("text":"\u003ci\u003e\u0026\"x\",\\","notes":"notes \u003c\u0026\u003e \"n\",\\"},)",
+     R"({"record":3,"name":"third","codes":"3\u003c\u003e\u0026, 1 3 4 1 ","drink_type":["Coffee"],)"
+     R"("temperature":[],"serve_at":["Cocktails"],"seasons":["Winter","Spring"],"text":"x","notes":"y"})"},
+    {"csv_by_commas", {.format = csv},
+     "\r\n"
+     R"(1,"N<a> ""q"",\","2<>&"",\ 1 3 4 ",Cocktail,,Brunch,Fall; Winter,"<i>&""x"",\","notes <&> ""n"",\")"
+     "\r\n"
+     R"(2,"'=plain, name",11 11  1111111,Blender; Blender,Cold; Cold,Brunch; Brunch; Brunch,)"
+     R"(Spring; Spring; Spring; Spring,just text,"a, b")"
+     "\r\n",
+     "\r\n3,third,\"3<>&, 1 3 4 1 \",Coffee,,Cocktails,Winter; Spring,x,y\r\n"},
+    {"csv_by_semicolons", {.format = csv, .delimiter = drinks::Delimiter::semicolon},
+     "\r\n"
+     R"(1;"N<a> ""q"",\";"2<>&"",\ 1 3 4 ";Cocktail;;Brunch;"Fall; Winter";"<i>&""x"",\";"notes <&> ""n"",\")"
+     "\r\n"
+     R"(2;"'=plain, name";11 11  1111111;"Blender; Blender";"Cold; Cold";"Brunch; Brunch; Brunch";)"
+     R"("Spring; Spring; Spring; Spring";just text;a, b)"
+     "\r\n",
+     "\r\n3;third;3<>&, 1 3 4 1 ;Coffee;;Cocktails;\"Winter; Spring\";x;y\r\n"},
+    {"csv_by_tabs", {.format = csv, .delimiter = drinks::Delimiter::tab},
+     "\r\n"
+     "1\t\"N<a> \"\"q\"\",\\\"\t\"2<>&\"\",\\ 1 3 4 \"\tCocktail\t\tBrunch\tFall; Winter\t\"<i>&\"\"x\"\",\\\"\t"
+     "\"notes <&> \"\"n\"\",\\\"\r\n"
+     "2\t\"'=plain, name\"\t11 11  1111111\tBlender; Blender\tCold; Cold\tBrunch; Brunch; Brunch\t"
+     "Spring; Spring; Spring; Spring\tjust text\ta, b\r\n",
+     "\r\n3\tthird\t3<>&, 1 3 4 1 \tCoffee\t\tCocktails\tWinter; Spring\tx\ty\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, EscapeTest, ::testing::ValuesIn(escape_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 }  // namespace

@@ -54,6 +54,8 @@ struct Scan {
     std::size_t (*move)(const unsigned char*, unsigned char*, ByteRange);
     const unsigned char* (*find_ascii)(const unsigned char*, const unsigned char*, textfile::AsciiStops);
     std::size_t (*move_ascii)(const unsigned char*, const unsigned char*, unsigned char*, textfile::AsciiStops);
+    std::size_t (*move_noting)(const unsigned char*, const unsigned char*, unsigned char*, ByteRange,
+                               textfile::AsciiStops, bool&);
 };
 
 void PrintTo(const Scan& scan, std::ostream* os) { *os << scan.name; }
@@ -193,16 +195,62 @@ TEST_P(EveryScan, MoveAsciiCopiesUpToTheFirstStopOrTheEnd) {
     }
 }
 
+/// The exports' move of a field's run ends where find_not_plain would
+/// stop or at the end given, whichever comes first, as move_ascii's does,
+/// and tells besides whether find_not_ascii would stop inside the run,
+/// never past its end; what it was told before it keeps.
+TEST_P(EveryScan, MoveNotingMovesUpToTheFirstStopOrTheEndAndNotesOnlyTheRun) {
+    for (const ByteRange stops : {textfile::no_bytes, digits}) {
+        for (const textfile::AsciiStops care : ascii_stops) {
+            for (int value = 0; value <= 0xFF; ++value) {
+                for (std::size_t position = 0; position < 40; ++position) {
+                    // A byte that needs care right after the byte looked
+                    // for, where it is no part of a run that stops there;
+                    // plain text past the end, so that only the end stops.
+                    auto bytes = bytes_with(value, position);
+                    bytes[position + 1] = '"';
+                    std::fill(bytes.begin() + 41, bytes.end(), 'b');
+                    for (const std::size_t length : {std::size_t{0}, position, position + 1, std::size_t{40}}) {
+                        const unsigned char* const end = bytes.data() + length;
+                        const unsigned char* const stop = first_stop_one_by_one(bytes.data(), end, stops);
+                        const std::size_t expected = static_cast<std::size_t>(stop - bytes.data());
+                        const bool cares = first_not_ascii_one_by_one(bytes.data(), stop, care) != stop;
+                        for (const bool before : {false, true}) {
+                            std::array<unsigned char, bytes.size() + 1 + textfile::scan_overhang> destination;
+                            destination.fill('#');
+                            bool cared = before;
+                            const std::size_t moved =
+                                GetParam().move_noting(bytes.data(), end, destination.data(), stops, care, cared);
+                            ASSERT_EQ(moved, expected) << "byte " << value << " at " << position << ", length " << length;
+                            ASSERT_EQ(cared, before || cares)
+                                << "byte " << value << " at " << position << ", length " << length;
+                            ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(moved),
+                                                   destination.begin()))
+                                << "byte " << value << " at " << position << ", length " << length;
+                            const auto untouched =
+                                destination.begin() + static_cast<std::ptrdiff_t>(moved + textfile::scan_overhang + 1);
+                            ASSERT_TRUE(std::all_of(untouched, destination.end(), [](unsigned char c) { return c == '#'; }))
+                                << "byte " << value << " at " << position << ", length " << length;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scans, EveryScan,
     ::testing::Values(Scan{"processor", &textfile::find_not_plain<textfile::ProcessorScan>,
                            &textfile::move_plain<textfile::ProcessorScan>,
                            &textfile::find_not_ascii<textfile::ProcessorScan>,
-                           &textfile::move_ascii<textfile::ProcessorScan>},
+                           &textfile::move_ascii<textfile::ProcessorScan>,
+                           &textfile::move_plain_noting<textfile::ProcessorScan>},
                       Scan{"portable", &textfile::find_not_plain<textfile::PortableScan>,
                            &textfile::move_plain<textfile::PortableScan>,
                            &textfile::find_not_ascii<textfile::PortableScan>,
-                           &textfile::move_ascii<textfile::PortableScan>}),
+                           &textfile::move_ascii<textfile::PortableScan>,
+                           &textfile::move_plain_noting<textfile::PortableScan>}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 /// A writer on a memory file, and what it wrote once flushed.

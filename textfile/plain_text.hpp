@@ -120,4 +120,37 @@ std::size_t move_plain(const unsigned char* run, unsigned char* destination, Byt
     }
 }
 
+/// Moves the run of plain text at `from` that find_not_plain would find
+/// before `end` to `to`, and gives its length, as move_ascii moves its
+/// run: the last move may read and write up to `scan_overhang` bytes past
+/// where the run ends. Tells besides whether the run holds a byte that
+/// find_not_ascii would stop at with `care`, from the same looks: an
+/// export then knows, once a field is whole, whether it must look at its
+/// bytes again. Sets `cared` when it does, and never clears it.
+template <class Scan = ProcessorScan>
+std::size_t move_plain_noting(const unsigned char* from, const unsigned char* end, unsigned char* to, ByteRange stops,
+                              AsciiStops care, bool& cared) {
+    const std::size_t count = static_cast<std::size_t>(end - from);
+    // Kept apart from `cared` until the end: a store into `to` might
+    // overwrite that as far as the compiler knows.
+    typename Scan::Mask whole_looks = 0;
+    for (std::size_t length = 0;; length += Scan::width) {
+        unsigned char bytes[Scan::width];
+        std::memcpy(bytes, from + length, Scan::width);
+        std::memcpy(to + length, bytes, Scan::width);
+        const typename Scan::Mask stop = Scan::stop_mask(bytes, stops);
+        const typename Scan::Mask noted = Scan::ascii_stop_mask(bytes, care.first, care.second);
+        const std::size_t ahead = count - length;
+        if (stop != 0 || ahead <= Scan::width) {
+            const std::size_t plain = stop != 0 ? Scan::first_stop(stop) : Scan::width;
+            const std::size_t run = plain < ahead ? plain : ahead;
+            // The ASCII mask is exact in every byte, so its first byte
+            // tells whether any of the run's bytes here is one.
+            cared = cared || whole_looks != 0 || (noted != 0 && Scan::first_stop(noted) < run);
+            return length + run;
+        }
+        whole_looks |= noted;
+    }
+}
+
 }  // namespace textfile
