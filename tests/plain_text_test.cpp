@@ -168,6 +168,21 @@ TEST_P(EveryScan, MoveCopiesUpToTheFirstStopAndWritesNoFurtherThanTheOverhang) {
 /// The export's move of printable ASCII ends at the first byte that stops
 /// find_not_ascii or at the end given, whichever comes first, and writes
 /// nothing past the overhang beyond that.
+/// Whether a move left the first `moved` bytes of `bytes` at the start of
+/// `destination` (filled with '#' before it) and wrote nothing past them
+/// but the look's overhang.
+template <typename Bytes, typename Destination>
+testing::AssertionResult moved_alone(const Bytes& bytes, const Destination& destination, std::size_t moved) {
+    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(moved), destination.begin())) {
+        return testing::AssertionFailure() << "the bytes moved differ";
+    }
+    const auto untouched = destination.begin() + static_cast<std::ptrdiff_t>(moved + textfile::scan_overhang + 1);
+    if (!std::all_of(untouched, destination.end(), [](unsigned char c) { return c == '#'; })) {
+        return testing::AssertionFailure() << "a byte past the move and its overhang was written";
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST_P(EveryScan, MoveAsciiCopiesUpToTheFirstStopOrTheEnd) {
     for (const textfile::AsciiStops stops : ascii_stops) {
         for (int value = 0; value <= 0xFF; ++value) {
@@ -182,12 +197,7 @@ TEST_P(EveryScan, MoveAsciiCopiesUpToTheFirstStopOrTheEnd) {
                     destination.fill('#');
                     const std::size_t moved = GetParam().move_ascii(bytes.data(), end, destination.data(), stops);
                     ASSERT_EQ(moved, expected) << "byte " << value << " at " << position << ", length " << length;
-                    ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(moved),
-                                           destination.begin()))
-                        << "byte " << value << " at " << position << ", length " << length;
-                    const auto untouched =
-                        destination.begin() + static_cast<std::ptrdiff_t>(moved + textfile::scan_overhang + 1);
-                    ASSERT_TRUE(std::all_of(untouched, destination.end(), [](unsigned char c) { return c == '#'; }))
+                    ASSERT_TRUE(moved_alone(bytes, destination, moved))
                         << "byte " << value << " at " << position << ", length " << length;
                 }
             }
@@ -224,12 +234,7 @@ TEST_P(EveryScan, MoveNotingMovesUpToTheFirstStopOrTheEndAndNotesOnlyTheRun) {
                             ASSERT_EQ(moved, expected) << "byte " << value << " at " << position << ", length " << length;
                             ASSERT_EQ(cared, before || cares)
                                 << "byte " << value << " at " << position << ", length " << length;
-                            ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(moved),
-                                                   destination.begin()))
-                                << "byte " << value << " at " << position << ", length " << length;
-                            const auto untouched =
-                                destination.begin() + static_cast<std::ptrdiff_t>(moved + textfile::scan_overhang + 1);
-                            ASSERT_TRUE(std::all_of(untouched, destination.end(), [](unsigned char c) { return c == '#'; }))
+                            ASSERT_TRUE(moved_alone(bytes, destination, moved))
                                 << "byte " << value << " at " << position << ", length " << length;
                         }
                     }
