@@ -683,7 +683,9 @@ function answer(event) {
     }
     return;
   }
-  if (!running || data.id !== lastRun) {
+  // The view's listing gives progress too, under numbers of its own.
+  const job = jobs.get(data.job);
+  if (!running || data.id !== lastRun || !job || job.kind !== 'run') {
     return;
   }
   if (data.type === 'console') {
