@@ -186,6 +186,17 @@ def check_saved_report(driver, downloads, native_report):
     return f"{length} bytes of report, SHA-256 {page_digest[:16]}... in both, as the summary says"
 
 
+def close(driver, scratch):
+    """Quits the browser, if it started, and removes the scratch folder
+    whatever happened to the browser."""
+    try:
+        if driver:
+            driver.quit()
+    finally:
+        # A signal to the whole process group may have ended the driver first.
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def machine(driver, engine):
     with open("/proc/cpuinfo") as cpuinfo:
         model = next((line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name")), "unknown")
@@ -266,12 +277,7 @@ def main():
             shutil.rmtree(database)
             shutil.rmtree(native)
     finally:
-        try:
-            if driver:
-                driver.quit()
-        finally:
-            # A signal to the whole process group may have ended the driver first.
-            shutil.rmtree(scratch, ignore_errors=True)
+        close(driver, scratch)
 
     print()
     print("| drinks1.dat | page, median (range), s | native, median, s | page / native "

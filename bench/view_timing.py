@@ -122,7 +122,7 @@ def main():
     driver = None
     try:
         driver = page_timing.start_browser("chromium", str(scratch), str(scratch / "profile"))
-        print(page_timing.machine(driver), flush=True)
+        print(page_timing.machine(driver, "chromium"), flush=True)
         page_url = pathlib.Path(arguments.page).resolve().as_uri()
         for drinks in arguments.drinks:
             database = scratch / f"database-{drinks}"
@@ -143,11 +143,7 @@ def main():
             driver.get("about:blank")
             shutil.rmtree(database)
     finally:
-        try:
-            if driver:
-                driver.quit()
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
+        page_timing.close(driver, scratch)
 
 
 if __name__ == "__main__":

@@ -83,7 +83,7 @@ Module.drinkconv = {
 // What the page said of one input: its size, and the first slice of it,
 // sent with the request; without that slice the file could not be read.
 function drinkconvInput(file) {
-  var input = {size: 0, asked: 0, given: 0, slices: [], used: 0, pending: 0, failed: false, waiting: null};
+  var input = {size: 0, asked: 0, given: 0, slices: [], used: 0, failed: false, waiting: null};
   if (file && file.bytes) {
     input.size = file.size;
     input.asked = file.bytes.byteLength;
@@ -103,7 +103,6 @@ function drinkconvAskAhead(run, which) {
     postMessage({id: run.id, job: run.job, type: 'read', role: drinkconvInputRoles[which], offset: input.asked,
                  length: length});
     input.asked += length;
-    input.pending += 1;
   }
   var held = run.inputs.reduce(function (sum, each) { return sum + each.asked - each.given; }, 0);
   run.mostHeld = Math.max(run.mostHeld, held);
@@ -117,7 +116,8 @@ function drinkconvGive(input, pointer, capacity) {
     if (input.failed) {
       return -1;
     }
-    return input.pending === 0 && input.asked >= input.size ? 0 : null;
+    // Every slice comes whole or not at all, so all has come once all is given.
+    return input.given >= input.size ? 0 : null;
   }
   var slice = input.slices[0];
   var given = Math.min(capacity, slice.length - input.used);
@@ -140,7 +140,6 @@ function drinkconvArrived(data) {
   }
   var which = drinkconvInputRoles.indexOf(data.role);
   var input = run.inputs[which];
-  input.pending -= 1;
   if (!data.bytes) {
     input.failed = true;
   } else {
