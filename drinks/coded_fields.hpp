@@ -6,6 +6,7 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -90,6 +91,25 @@ inline constexpr CodedField coded_fields[] = {
     {8, 10, serve_at_label},
     {11, 14, season_label},
 };
+
+/// How many codes the table of `field` labels.
+constexpr std::size_t labelled_codes(const CodedField& field) {
+    std::size_t count = 0;
+    for (int code = 0; code <= 0xFF; ++code) {
+        count += field.label_of(code) ? std::size_t{1} : std::size_t{0};
+    }
+    return count;
+}
+
+/// How many combinations of codes, each labelled or not, the positions of
+/// `field` can hold.
+constexpr std::size_t code_combinations(const CodedField& field) {
+    std::size_t count = 1;
+    for (int position = field.first; position <= field.last; ++position) {
+        count *= labelled_codes(field) + 1;
+    }
+    return count;
+}
 
 /// The fourteen characters of a coded run, counted from 1 as in the layout:
 /// the code digit that ended the scan, then the thirteen the decoder reads.

@@ -118,6 +118,10 @@ public:
         std::memcpy(end_, text.text, sizeof text);
         end_ += text.length;
     }
+    void add(const LabelsText& text) {
+        std::memcpy(end_, text.text, sizeof text);
+        end_ += text.length;
+    }
     unsigned char*& end() { return end_; }
     void commit() { writer_.commit(static_cast<std::size_t>(end_ - begin_)); }
 
@@ -191,27 +195,63 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
         assert(!rules_.moves_ascii || byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
                (piece.length == 1 && static_cast<unsigned char>(piece.text[0]) == byte));
     }
-    for (std::size_t table = 0; table < std::size(coded_fields); ++table) {
+    std::size_t first = 0;
+    for (std::size_t field = 0; field < std::size(coded_fields); ++field) {
+        const CodedField& layout = coded_fields[field];
+        // The labels by their places, without their own trailing space.
+        std::string_view labels[256];
+        unsigned char place = 0;
         for (int code = 0; code <= 0xFF; ++code) {
-            const std::optional<std::string_view> label = coded_fields[table].label_of(code);
-            if (!label) {
-                continue;
+            const std::optional<std::string_view> label = layout.label_of(code);
+            code_places_[field][static_cast<unsigned char>(code)] = label ? ++place : 0;
+            if (label) {
+                labels[place] = label->substr(0, label->size() - 1);
             }
-            char text[sizeof(Token)];
-            std::size_t length = 0;
-            const auto add = [&](std::string_view piece) {
-                std::memcpy(text + length, piece.data(), piece.size());
-                length += piece.size();
-            };
-            const auto token = [](const Token& piece) { return std::string_view(piece.text, piece.length); };
-            add(token(rules_.label_quote));
-            // Without the label's own trailing space.
-            add(label->substr(0, label->size() - 1));
-            add(token(rules_.label_quote));
-            add(token(rules_.label_separator));
-            labels_[table][static_cast<unsigned char>(code)] = textfile::short_text({text, length});
+        }
+        first_combination_[field] = first;
+        const std::size_t count = code_combinations(layout);
+        for (std::size_t combination = 0; combination < count; ++combination) {
+            labels_[first + combination] = labels_text(layout, labels, place + std::size_t{1}, combination);
+        }
+        first += count;
+    }
+}
+
+/// The text of one combination of codes of `layout`, a number in `base`
+/// as first_combination_ tells, given the labels by place: the labels of
+/// those codes that have one, in the order of their positions.
+ExportSink::LabelsText ExportSink::labels_text(const CodedField& layout, const std::string_view (&by_place)[256],
+                                               std::size_t base, std::size_t combination) const {
+    std::string_view labels[CodedRun::positions];
+    std::size_t count = 0;
+    for (int position = layout.first; position <= layout.last; ++position, combination /= base) {
+        if (const std::size_t place = combination % base; place != 0) {
+            labels[count++] = by_place[place];
         }
     }
+    LabelsText text = {};
+    std::size_t length = 0;
+    const auto add = [&](std::string_view piece) {
+        assert(length + piece.size() <= sizeof text.text);
+        std::memcpy(text.text + length, piece.data(), piece.size());
+        length += piece.size();
+    };
+    const auto token = [](const Token& piece) { return std::string_view(piece.text, piece.length); };
+    // Labels hold no semicolon, so two joined by "; " hold CSV's delimiter
+    // when that is the semicolon.
+    const bool quoted = rules_.quotes_joined_labels && count > 1;
+    add(token(rules_.labels_open));
+    add(quoted ? "\"" : "");
+    for (std::size_t label = 0; label < count; ++label) {
+        add(label != 0 ? token(rules_.label_separator) : "");
+        add(token(rules_.label_quote));
+        add(labels[label]);
+        add(token(rules_.label_quote));
+    }
+    add(token(rules_.after_labels));
+    add(quoted ? "\"" : "");
+    text.length = static_cast<unsigned char>(length);
+    return text;
 }
 
 // --- The file around the records ----------------------------------------------
@@ -339,33 +379,22 @@ void ExportSink::write_coded_run(const CodedRun& run) {
 /// its own, so that its positions are known when it is compiled.
 template <std::size_t... field>
 void ExportSink::add_fields(Room& room, const unsigned char* codes, std::index_sequence<field...>) const {
-    ((room.add(rules_.before[static_cast<std::size_t>(Column::drink_type) + field]), room.add(rules_.labels_open),
-      add_labels<field>(room, codes)),
+    ((room.add(rules_.before[static_cast<std::size_t>(Column::drink_type) + field]), add_labels<field>(room, codes)),
      ...);
 }
 
-/// The labels of the field, in code order: the rest of a JSON list, or in
-/// CSV joined by "; ", and quoted when that holds the delimiter.
+/// The labels of the field, in code order, as one piece: the one for the
+/// combination of its codes. A position past the end of the run holds
+/// NUL, which has no label.
 template <std::size_t field>
 void ExportSink::add_labels(Room& room, const unsigned char* codes) const {
-    unsigned char* const begin = room.end();
-    // A position past the end of the run holds NUL, which has no label.
-    for (int position = coded_fields[field].first; position <= coded_fields[field].last; ++position) {
-        room.add(labels_[field][codes[position - 1]]);
+    constexpr CodedField layout = coded_fields[field];
+    constexpr std::size_t base = labelled_codes(layout) + 1;
+    std::size_t combination = 0;
+    for (int position = layout.last; position >= layout.first; --position) {
+        combination = combination * base + code_places_[field][codes[position - 1]];
     }
-    if (room.end() != begin) {
-        room.end() -= rules_.label_separator.length;
-    }
-    // Labels hold no semicolon, so one here is a separator between two.
-    const bool joined = rules_.quotes_joined_labels &&
-                        std::memchr(begin, label_separator[0], static_cast<std::size_t>(room.end() - begin)) != nullptr;
-    room.add(rules_.after_labels);
-    if (joined) {
-        std::memmove(begin + 1, begin, static_cast<std::size_t>(room.end() - begin));
-        *begin = quote;
-        ++room.end();
-        room.add(quote_token);
-    }
+    room.add(labels_[first_combination_[field] + combination]);
 }
 
 void ExportSink::end_rest_of_line() {

@@ -187,11 +187,29 @@ private:
     textfile::AsciiStops changed_;
     bool changes_ = false;
     std::array<Piece, 256> pieces_;
-    /// Each code table's labels as the format writes them, each followed
-    /// by the separator, which the field's last one then gives back; empty
-    /// for no label.
-    using Labels = std::array<textfile::ShortText, 256>;
-    std::array<Labels, 4> labels_ = {};
+    /// A coded field's labels as the format writes them, for one
+    /// combination of its codes: in JSON a list, in CSV joined by "; " and
+    /// quoted when that holds the delimiter. Padded for three sixteen-byte
+    /// moves.
+    struct LabelsText {
+        char text[47];
+        unsigned char length;
+    };
+    static constexpr std::size_t all_combinations =
+        code_combinations(coded_fields[0]) + code_combinations(coded_fields[1]) + code_combinations(coded_fields[2]) +
+        code_combinations(coded_fields[3]);
+    /// Each code's place in its table, counted from 1 in code order; 0 for
+    /// a code with no label.
+    using CodePlaces = std::array<unsigned char, 256>;
+    std::array<CodePlaces, std::size(coded_fields)> code_places_ = {};
+    /// The text of every combination of every coded field: each field's
+    /// from `first_combination_` on, in the order of the places of its
+    /// codes read as a number in base `labelled_codes + 1`, its first
+    /// position the lowest digit.
+    std::array<std::size_t, std::size(coded_fields)> first_combination_ = {};
+    std::array<LabelsText, all_combinations> labels_ = {};
+    LabelsText labels_text(const CodedField& layout, const std::string_view (&by_place)[256], std::size_t base,
+                           std::size_t combination) const;
     std::uint64_t records_ = 0;  ///< records written whole
     /// The next record's number in decimal, kept as text so that a record
     /// costs a digit's increment rather than a division per digit; padded

@@ -128,8 +128,9 @@ std::size_t move_plain(const unsigned char* run, unsigned char* destination, Byt
 /// export then knows, once a field is whole, whether it must look at its
 /// bytes again. Sets `cared` when it does, and never clears it.
 template <class Scan = ProcessorScan>
-std::size_t move_plain_noting(const unsigned char* from, const unsigned char* end, unsigned char* to, ByteRange stops,
-                              AsciiStops care, bool& cared) {
+[[gnu::always_inline]] inline std::size_t move_plain_noting(const unsigned char* from, const unsigned char* end,
+                                                            unsigned char* to, ByteRange stops, AsciiStops care,
+                                                            bool& cared) {
     const std::size_t count = static_cast<std::size_t>(end - from);
     // Kept apart from `cared` until the end: a store into `to` might
     // overwrite that as far as the compiler knows.
