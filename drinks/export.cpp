@@ -182,7 +182,8 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
       delimiter_(delimiter_character(choices.delimiter)),
       rules_(rules_of(choices.format, delimiter_)),
       stops_(choices.format == Format::csv ? csv_stops(delimiter_) : textfile::AsciiStops{quote, '\\'}),
-      changed_(choices.format == Format::csv ? textfile::AsciiStops{quote, quote} : stops_) {
+      notes_{choices.format == Format::csv ? textfile::Notes{{quote, quote}, {delimiter_, delimiter_}}
+                                           : textfile::Notes{stops_, stops_}} {
     const Format format = choices.format;
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
@@ -470,7 +471,7 @@ void ExportSink::start_field(Column field) {
     value_at_ = static_cast<std::size_t>(room.end() - output_.reserve(room_size));
     pending_ = value_at_;
     in_room_ = true;
-    changes_ = false;
+    noted_ = {};
 }
 
 void ExportSink::add_record_number(Room& room) {
@@ -502,13 +503,14 @@ void ExportSink::hold(const unsigned char* bytes, std::size_t count) {
     }
     if (in_room_) {
         if (fits_room(count)) {
-            // Noted as take() notes its runs, by a scan of the copy, which
-            // has room for it to look past the end.
+            // Noted by a scan of the copy, which has room for it to look
+            // past the end; a delimiter is noted as a byte the format
+            // changes, which write_field_in_room then looks at again.
             unsigned char* const copy = output_.reserve(room_size) + pending_;
             std::memcpy(copy, bytes, count);
             std::memset(copy + count, 0, textfile::scan_overhang);
             const unsigned char* const end = copy + count;
-            changes_ = changes_ || textfile::find_not_ascii(copy, end, changed_) != end;
+            noted_.first = noted_.first || textfile::find_not_ascii(copy, end, stops_) != end;
             pending_ += count;
             return;
         }
@@ -584,15 +586,14 @@ void ExportSink::write_field_in_room() {
     while (end != value && is_blank(end[-1])) {
         --end;
     }
-    if (rules_.moves_ascii && !changes_) {
+    if (rules_.moves_ascii && !noted_.first) {
         // Printable ASCII that the format keeps as it is: only CSV's quotes
         // may be wanted, when it holds the delimiter (no tab, here) or
         // starts a formula.
         std::size_t opening = 0;
         if (!rules_.quotes_every_value) {
-            const std::size_t length = static_cast<std::size_t>(end - value);
-            const bool formula = rules_.marks_formulas && length != 0 && starts_formula(*value);
-            opening = formula ? 2 : std::memchr(value, delimiter_, length) != nullptr ? 1 : 0;
+            const bool formula = rules_.marks_formulas && end != value && starts_formula(*value);
+            opening = formula ? 2 : noted_.second ? 1 : 0;
             if (opening != 0) {
                 std::memmove(value + opening, value, static_cast<std::size_t>(end - value));
                 open_quotes(value, opening);

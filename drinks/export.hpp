@@ -154,7 +154,7 @@ private:
         const std::size_t room_left = std::min(room_text - pending_, capacity_ - (pending_ - value_at_));
         const std::size_t bound = std::min(available, room_left);
         const std::size_t length = textfile::move_plain_noting(run, run + bound, output_.reserve(room_size) + pending_,
-                                                               stops, changed_, changes_);
+                                                               stops, notes_, noted_);
         pending_ += length;
         started_ = started_ || length != 0;
         if (length != room_left) {
@@ -182,10 +182,12 @@ private:
     Rules rules_;
     /// The printable ASCII bytes that the format changes.
     textfile::AsciiStops stops_;
-    /// The bytes that the format changes, which the field's text is
-    /// noted for as it is gathered in the room, and whether it holds one.
-    textfile::AsciiStops changed_;
-    bool changes_ = false;
+    /// What the field's text is noted for as it is gathered in the room:
+    /// first the bytes that the format changes, then CSV's delimiter. A
+    /// field with neither is written as it stands, and one with only the
+    /// delimiter too, quoted.
+    textfile::Notes notes_;
+    textfile::Noted noted_;
     std::array<Piece, 256> pieces_;
     /// A coded field's labels as the format writes them, for one
     /// combination of its codes: in JSON a list, in CSV joined by "; " and

@@ -54,8 +54,8 @@ struct Scan {
     std::size_t (*move)(const unsigned char*, unsigned char*, ByteRange);
     const unsigned char* (*find_ascii)(const unsigned char*, const unsigned char*, textfile::AsciiStops);
     std::size_t (*move_ascii)(const unsigned char*, const unsigned char*, unsigned char*, textfile::AsciiStops);
-    std::size_t (*move_noting)(const unsigned char*, const unsigned char*, unsigned char*, ByteRange,
-                               textfile::AsciiStops, bool&);
+    std::size_t (*move_noting)(const unsigned char*, const unsigned char*, unsigned char*, ByteRange, textfile::Notes,
+                               textfile::Noted&);
 };
 
 void PrintTo(const Scan& scan, std::ostream* os) { *os << scan.name; }
@@ -207,35 +207,47 @@ TEST_P(EveryScan, MoveAsciiCopiesUpToTheFirstStopOrTheEnd) {
 
 /// The exports' move of a field's run ends where find_not_plain would
 /// stop or at the end given, whichever comes first, as move_ascii's does,
-/// and tells besides whether find_not_ascii would stop inside the run,
-/// never past its end; what it was told before it keeps.
+/// and tells besides, for each of its two sets of bytes, whether
+/// find_not_ascii would stop inside the run at one, never past its end;
+/// what it was told before it keeps.
 TEST_P(EveryScan, MoveNotingMovesUpToTheFirstStopOrTheEndAndNotesOnlyTheRun) {
+    // As CSV notes a field: what it changes, and its delimiter.
+    constexpr textfile::AsciiStops delimiter = {',', ','};
+    const textfile::Notes notes[] = {{ascii_stops[0], ascii_stops[1]}, {ascii_stops[1], ascii_stops[0]},
+                                     {{'"', '"'}, delimiter}, {delimiter, {'"', '"'}}};
     for (const ByteRange stops : {textfile::no_bytes, digits}) {
-        for (const textfile::AsciiStops care : ascii_stops) {
+        for (const textfile::Notes note : notes) {
             for (int value = 0; value <= 0xFF; ++value) {
                 for (std::size_t position = 0; position < 40; ++position) {
-                    // A byte that needs care right after the byte looked
-                    // for, where it is no part of a run that stops there;
+                    // Bytes of both sets right after the byte looked for,
+                    // where they are no part of a run that stops there;
                     // plain text past the end, so that only the end stops.
                     auto bytes = bytes_with(value, position);
                     bytes[position + 1] = '"';
-                    std::fill(bytes.begin() + 41, bytes.end(), 'b');
-                    for (const std::size_t length : {std::size_t{0}, position, position + 1, std::size_t{40}}) {
+                    bytes[position + 2] = ',';
+                    std::fill(bytes.begin() + 42, bytes.end(), 'b');
+                    for (const std::size_t length : {std::size_t{0}, position, position + 1, std::size_t{41}}) {
                         const unsigned char* const end = bytes.data() + length;
                         const unsigned char* const stop = first_stop_one_by_one(bytes.data(), end, stops);
                         const std::size_t expected = static_cast<std::size_t>(stop - bytes.data());
-                        const bool cares = first_not_ascii_one_by_one(bytes.data(), stop, care) != stop;
-                        for (const bool before : {false, true}) {
+                        const bool first = first_not_ascii_one_by_one(bytes.data(), stop, note.first) != stop;
+                        const bool second = first_not_ascii_one_by_one(bytes.data(), stop, note.second) != stop;
+                        for (const textfile::Noted before : {textfile::Noted{false, false}, textfile::Noted{true, false},
+                                                             textfile::Noted{false, true}}) {
                             std::array<unsigned char, bytes.size() + 1 + textfile::scan_overhang> destination;
                             destination.fill('#');
-                            bool cared = before;
+                            textfile::Noted noted = before;
                             const std::size_t moved =
-                                GetParam().move_noting(bytes.data(), end, destination.data(), stops, care, cared);
-                            ASSERT_EQ(moved, expected) << "byte " << value << " at " << position << ", length " << length;
-                            ASSERT_EQ(cared, before || cares)
-                                << "byte " << value << " at " << position << ", length " << length;
-                            ASSERT_TRUE(moved_alone(bytes, destination, moved))
-                                << "byte " << value << " at " << position << ", length " << length;
+                                GetParam().move_noting(bytes.data(), end, destination.data(), stops, note, noted);
+                            const auto where = [&] {
+                                return testing::Message() << "byte " << value << " at " << position << ", length "
+                                                          << length << ", noted before " << before.first
+                                                          << before.second;
+                            };
+                            ASSERT_EQ(moved, expected) << where();
+                            ASSERT_EQ(noted.first, before.first || first) << where();
+                            ASSERT_EQ(noted.second, before.second || second) << where();
+                            ASSERT_TRUE(moved_alone(bytes, destination, moved)) << where();
                         }
                     }
                 }

@@ -120,37 +120,56 @@ std::size_t move_plain(const unsigned char* run, unsigned char* destination, Byt
     }
 }
 
+/// The bytes a move notes the run it moves for: two sets, each what
+/// find_not_ascii would stop at with those stops.
+struct Notes {
+    AsciiStops first;
+    AsciiStops second;
+};
+
+/// What a move found of each set of its Notes in the runs it moved: set
+/// when a run holds one of its bytes, and never cleared.
+struct Noted {
+    bool first = false;
+    bool second = false;
+};
+
 /// Moves the run of plain text at `from` that find_not_plain would find
 /// before `end` to `to`, and gives its length, as move_ascii moves its
 /// run: the last move may read and write up to `scan_overhang` bytes past
-/// where the run ends. Tells besides whether the run holds a byte that
-/// find_not_ascii would stop at with `care`, from the same looks: an
-/// export then knows, once a field is whole, whether it must look at its
-/// bytes again. Sets `cared` when it does, and never clears it.
+/// where the run ends. Notes besides whether the run holds a byte of each
+/// set of `notes`, from the same looks: an export then knows, once a field
+/// is whole, whether it must look at its bytes again. Inlined, so that
+/// the stops of each call are known where it is compiled.
 template <class Scan = ProcessorScan>
 [[gnu::always_inline]] inline std::size_t move_plain_noting(const unsigned char* from, const unsigned char* end,
-                                                            unsigned char* to, ByteRange stops, AsciiStops care,
-                                                            bool& cared) {
+                                                            unsigned char* to, ByteRange stops, Notes notes,
+                                                            Noted& noted) {
     const std::size_t count = static_cast<std::size_t>(end - from);
-    // Kept apart from `cared` until the end: a store into `to` might
+    // Kept apart from `noted` until the end: a store into `to` might
     // overwrite that as far as the compiler knows.
-    typename Scan::Mask whole_looks = 0;
+    typename Scan::Mask whole_first = 0;
+    typename Scan::Mask whole_second = 0;
     for (std::size_t length = 0;; length += Scan::width) {
         unsigned char bytes[Scan::width];
         std::memcpy(bytes, from + length, Scan::width);
         std::memcpy(to + length, bytes, Scan::width);
         const typename Scan::Mask stop = Scan::stop_mask(bytes, stops);
-        const typename Scan::Mask noted = Scan::ascii_stop_mask(bytes, care.first, care.second);
+        const typename Scan::Mask first = Scan::ascii_stop_mask(bytes, notes.first.first, notes.first.second);
+        const typename Scan::Mask second = Scan::ascii_stop_mask(bytes, notes.second.first, notes.second.second);
         const std::size_t ahead = count - length;
         if (stop != 0 || ahead <= Scan::width) {
             const std::size_t plain = stop != 0 ? Scan::first_stop(stop) : Scan::width;
             const std::size_t run = plain < ahead ? plain : ahead;
-            // The ASCII mask is exact in every byte, so its first byte
-            // tells whether any of the run's bytes here is one.
-            cared = cared || whole_looks != 0 || (noted != 0 && Scan::first_stop(noted) < run);
+            // The ASCII masks are exact in every byte, so their first byte
+            // tells whether any of the run's bytes here is one; a mask of
+            // none gives a place past the look, and so past the run.
+            noted.first = noted.first | (whole_first != 0) | (Scan::first_stop(first) < run);
+            noted.second = noted.second | (whole_second != 0) | (Scan::first_stop(second) < run);
             return length + run;
         }
-        whole_looks |= noted;
+        whole_first |= first;
+        whole_second |= second;
     }
 }
 
