@@ -181,9 +181,7 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       delimiter_(delimiter_character(choices.delimiter)),
       rules_(rules_of(choices.format, delimiter_)),
-      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : textfile::AsciiStops{quote, '\\'}),
-      notes_{choices.format == Format::csv ? textfile::Notes{{quote, quote}, {delimiter_, delimiter_}}
-                                           : textfile::Notes{stops_, stops_}} {
+      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : json_stops) {
     const Format format = choices.format;
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         char space[7];
@@ -470,6 +468,7 @@ void ExportSink::start_field(Column field) {
     }
     value_at_ = static_cast<std::size_t>(room.end() - output_.reserve(room_size));
     pending_ = value_at_;
+    room_end_ = std::min(room_text, value_at_ + capacity_);
     in_room_ = true;
     noted_ = {};
 }
@@ -586,26 +585,33 @@ void ExportSink::write_field_in_room() {
     while (end != value && is_blank(end[-1])) {
         --end;
     }
-    if (rules_.moves_ascii && !noted_.first) {
-        // Printable ASCII that the format keeps as it is: only CSV's quotes
-        // may be wanted, when it holds the delimiter (no tab, here) or
-        // starts a formula.
-        std::size_t opening = 0;
-        if (!rules_.quotes_every_value) {
-            const bool formula = rules_.marks_formulas && end != value && starts_formula(*value);
-            opening = formula ? 2 : noted_.second ? 1 : 0;
-            if (opening != 0) {
-                std::memmove(value + opening, value, static_cast<std::size_t>(end - value));
-                open_quotes(value, opening);
-                end += opening;
-            }
-        }
-        if (rules_.quotes_every_value || opening != 0) {
-            *end++ = quote;
-        }
-        output_.commit(static_cast<std::size_t>(end - room));
+    if (!rules_.moves_ascii || noted_.first) {
+        write_changed_in_room(room, value, end);
         return;
     }
+    // Printable ASCII that the format keeps as it is: only CSV's quotes may
+    // be wanted, when it holds the delimiter (no tab, here) or starts a
+    // formula.
+    std::size_t opening = 0;
+    if (!rules_.quotes_every_value) {
+        const bool formula = rules_.marks_formulas && end != value && starts_formula(*value);
+        opening = formula ? 2 : noted_.second ? 1 : 0;
+        if (opening != 0) {
+            std::memmove(value + opening, value, static_cast<std::size_t>(end - value));
+            open_quotes(value, opening);
+            end += opening;
+        }
+    }
+    if (rules_.quotes_every_value || opening != 0) {
+        *end++ = quote;
+    }
+    output_.commit(static_cast<std::size_t>(end - room));
+}
+
+/// Writes the field gathered in the room, from `value` to `end`, that holds
+/// a byte the format may change: the rest of write_field_in_room, out of
+/// line, so that the usual field is written with few registers.
+[[gnu::noinline]] void ExportSink::write_changed_in_room(unsigned char* room, unsigned char* value, unsigned char* end) {
     // The scans look past the value, into bytes that must be there.
     std::memset(end, 0, textfile::scan_overhang);
     const unsigned char* tail = rules_.moves_ascii ? textfile::find_not_ascii(value, end, stops_) : value;

@@ -151,10 +151,8 @@ private:
         if (!in_room_) {
             return blanks + hold_run(run, available, stops);
         }
-        const std::size_t room_left = std::min(room_text - pending_, capacity_ - (pending_ - value_at_));
-        const std::size_t bound = std::min(available, room_left);
-        const std::size_t length = textfile::move_plain_noting(run, run + bound, output_.reserve(room_size) + pending_,
-                                                               stops, notes_, noted_);
+        const std::size_t room_left = room_end_ - pending_;
+        const std::size_t length = move_noting(run, std::min(available, room_left), stops);
         pending_ += length;
         started_ = started_ || length != 0;
         if (length != room_left) {
@@ -165,14 +163,28 @@ private:
         leave_room();
         return blanks + length + hold_run(run + length, available - length, stops);
     }
+    /// Moves a run of the field's text into the room, as take() wants it,
+    /// noting what write_field_in_room must know of it. Each format's
+    /// notes are spelled out, so that the compiler knows all of them but
+    /// CSV's delimiter.
+    [[gnu::always_inline]] std::size_t move_noting(const unsigned char* run, std::size_t bound,
+                                                   textfile::ByteRange stops) {
+        unsigned char* const to = output_.reserve(room_size) + pending_;
+        if (rules_.rows) {
+            constexpr textfile::AsciiStops quotes = {'"', '"'};
+            return textfile::move_plain_noting(run, run + bound, to, stops, {quotes, {delimiter_, delimiter_}}, noted_);
+        }
+        return textfile::move_plain_noting(run, run + bound, to, stops, {json_stops, json_stops}, noted_);
+    }
     std::size_t hold_run(const unsigned char* run, std::size_t available, textfile::ByteRange stops);
     /// True when `count` more bytes of the field fit the room and the
     /// field's capacity.
     bool fits_room(std::size_t count) const {
-        return count <= room_text - pending_ && count <= capacity_ - (pending_ - value_at_);
+        return count <= room_end_ - pending_;
     }
     void leave_room();
     void write_field_in_room();
+    void write_changed_in_room(unsigned char* room, unsigned char* value, unsigned char* end);
     void add_record_number(Room& room);
 
     textfile::TextWriter& output_;
@@ -180,13 +192,14 @@ private:
     std::size_t capacity_;
     unsigned char delimiter_;  ///< between CSV's fields
     Rules rules_;
+    /// What JSON changes among the printable ASCII bytes.
+    static constexpr textfile::AsciiStops json_stops = {'"', '\\'};
     /// The printable ASCII bytes that the format changes.
     textfile::AsciiStops stops_;
-    /// What the field's text is noted for as it is gathered in the room:
-    /// first the bytes that the format changes, then CSV's delimiter. A
-    /// field with neither is written as it stands, and one with only the
-    /// delimiter too, quoted.
-    textfile::Notes notes_;
+    /// What the field's text was noted for as it was gathered in the room
+    /// (move_noting): first the bytes that the format changes, then CSV's
+    /// delimiter. A field with neither is written as it stands, and one
+    /// with only the delimiter too, quoted.
     textfile::Noted noted_;
     std::array<Piece, 256> pieces_;
     /// A coded field's labels as the format writes them, for one
@@ -226,6 +239,9 @@ private:
     bool in_room_ = false;
     std::size_t pending_ = 0;
     std::size_t value_at_ = 0;
+    /// Where the field's text must end in the room: at the room's end, or
+    /// at the field's capacity.
+    std::size_t room_end_ = 0;
     Column field_ = Column::name;  ///< the field whose text is gathered: name, text or notes
     bool started_ = false;       ///< the field's leading spaces and tabs are behind
     bool spilled_ = false;       ///< part of the field is written, opening quote and all
