@@ -25,7 +25,16 @@ constexpr bool is_blank(unsigned char byte) { return byte == ' ' || byte == '\t'
 /// (and some run what a formula names), so CSV puts an apostrophe, the
 /// spreadsheets' own mark of text, before it. A field's leading tabs are
 /// already cut, and no CR reaches one.
-constexpr bool starts_formula(unsigned char byte) { return byte == '=' || byte == '+' || byte == '-' || byte == '@'; }
+constexpr std::array<bool, 256> formula_starts = [] {
+    std::array<bool, 256> starts = {};
+    for (const char byte : std::string_view("=+-@")) {
+        starts[static_cast<unsigned char>(byte)] = true;
+    }
+    return starts;
+}();
+
+/// By a table: one look where four comparisons would each take a branch.
+constexpr bool starts_formula(unsigned char byte) { return formula_starts[byte]; }
 
 /// How a control character is written inside a JSON string.
 std::string_view json_escape(unsigned char control, char (&space)[7]) {
@@ -555,12 +564,9 @@ void ExportSink::spill() {
     std::memmove(held_.data(), blanks, held_length_);
 }
 
-/// Writes the field gathered so far, less its trailing spaces and tabs.
-void ExportSink::write_field() {
-    if (in_room_) {
-        write_field_in_room();
-        return;
-    }
+/// Writes the field held in the sink's own buffer, less its trailing
+/// spaces and tabs.
+void ExportSink::write_held_field() {
     std::size_t length = held_length_;
     while (length != 0 && is_blank(held_[length - 1])) {
         --length;

@@ -113,7 +113,15 @@ private:
 
     void hold(const unsigned char* bytes, std::size_t count);
     void spill();
-    void write_field();
+    /// Writes the field gathered so far, less its trailing spaces and tabs.
+    void write_field() {
+        if (in_room_) {
+            write_field_in_room();
+        } else {
+            write_held_field();
+        }
+    }
+    void write_held_field();
     void open_field();
     void write_coded_run(const CodedRun& run);
     template <std::size_t... field>
