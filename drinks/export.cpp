@@ -206,14 +206,14 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
     std::size_t first = 0;
     for (std::size_t field = 0; field < std::size(coded_fields); ++field) {
         const CodedField& layout = coded_fields[field];
-        // The labels by their places, without their own trailing space.
-        std::string_view labels[256];
+        // The labels by their places, as the format writes one alone.
+        LabelPieces labels = {};
         unsigned char place = 0;
         for (int code = 0; code <= 0xFF; ++code) {
             const std::optional<std::string_view> label = layout.label_of(code);
             code_places_[field][static_cast<unsigned char>(code)] = label ? ++place : 0;
             if (label) {
-                labels[place] = label->substr(0, label->size() - 1);
+                labels[place] = label_piece(*label);
             }
         }
         first_combination_[field] = first;
@@ -225,39 +225,61 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
     }
 }
 
+/// A label as the format writes it in a list, in JSON's quotes; without
+/// its own trailing space.
+ExportSink::Token ExportSink::label_piece(std::string_view label) const {
+    const auto token = [](const Token& piece) { return std::string_view(piece.text, piece.length); };
+    char text[sizeof(Token)];
+    std::size_t length = 0;
+    for (const std::string_view piece : {token(rules_.label_quote), label.substr(0, label.size() - 1),
+                                         token(rules_.label_quote)}) {
+        std::memcpy(text + length, piece.data(), piece.size());
+        length += piece.size();
+    }
+    return textfile::short_text({text, length});
+}
+
 /// The text of one combination of codes of `layout`, a number in `base`
 /// as first_combination_ tells, given the labels by place: the labels of
-/// those codes that have one, in the order of their positions.
-ExportSink::LabelsText ExportSink::labels_text(const CodedField& layout, const std::string_view (&by_place)[256],
+/// those codes that have one, in the order of their positions. Made of
+/// padded pieces, each one move of its size: a sink is made for every run,
+/// a fuzz target's thousands a second too.
+ExportSink::LabelsText ExportSink::labels_text(const CodedField& layout, const LabelPieces& by_place,
                                                std::size_t base, std::size_t combination) const {
-    std::string_view labels[CodedRun::positions];
+    std::size_t places[CodedRun::positions];
     std::size_t count = 0;
     for (int position = layout.first; position <= layout.last; ++position, combination /= base) {
         if (const std::size_t place = combination % base; place != 0) {
-            labels[count++] = by_place[place];
+            places[count++] = place;
         }
     }
-    LabelsText text = {};
-    std::size_t length = 0;
-    const auto add = [&](std::string_view piece) {
-        assert(length + piece.size() <= sizeof text.text);
-        std::memcpy(text.text + length, piece.data(), piece.size());
-        length += piece.size();
-    };
-    const auto token = [](const Token& piece) { return std::string_view(piece.text, piece.length); };
     // Labels hold no semicolon, so two joined by "; " hold CSV's delimiter
     // when that is the semicolon.
     const bool quoted = rules_.quotes_joined_labels && count > 1;
-    add(token(rules_.labels_open));
-    add(quoted ? "\"" : "");
-    for (std::size_t label = 0; label < count; ++label) {
-        add(label != 0 ? token(rules_.label_separator) : "");
-        add(token(rules_.label_quote));
-        add(labels[label]);
-        add(token(rules_.label_quote));
+    unsigned char room[sizeof(LabelsText) + sizeof(Token)] = {};
+    unsigned char* end = room;
+    const auto add = [&end](const Token& piece) {
+        std::memcpy(end, &piece, sizeof piece);
+        end += piece.length;
+    };
+    add(rules_.labels_open);
+    if (quoted) {
+        add(quote_token);
     }
-    add(token(rules_.after_labels));
-    add(quoted ? "\"" : "");
+    for (std::size_t label = 0; label < count; ++label) {
+        if (label != 0) {
+            add(rules_.label_separator);
+        }
+        add(by_place[places[label]]);
+    }
+    add(rules_.after_labels);
+    if (quoted) {
+        add(quote_token);
+    }
+    LabelsText text;
+    const auto length = static_cast<std::size_t>(end - room);
+    assert(length <= sizeof text.text);
+    std::memcpy(text.text, room, sizeof text.text);
     text.length = static_cast<unsigned char>(length);
     return text;
 }

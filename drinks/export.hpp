@@ -230,8 +230,15 @@ private:
     /// codes read as a number in base `labelled_codes + 1`, its first
     /// position the lowest digit.
     std::array<std::size_t, std::size(coded_fields)> first_combination_ = {};
-    std::array<LabelsText, all_combinations> labels_ = {};
-    LabelsText labels_text(const CodedField& layout, const std::string_view (&by_place)[256], std::size_t base,
+    std::array<LabelsText, all_combinations> labels_;  ///< each made by the constructor
+    /// A coded field's labels by their places in its table, from 1.
+    using LabelPieces = std::array<Token, 10>;
+    static_assert(labelled_codes(coded_fields[0]) < std::tuple_size_v<LabelPieces> &&
+                  labelled_codes(coded_fields[1]) < std::tuple_size_v<LabelPieces> &&
+                  labelled_codes(coded_fields[2]) < std::tuple_size_v<LabelPieces> &&
+                  labelled_codes(coded_fields[3]) < std::tuple_size_v<LabelPieces>);
+    Token label_piece(std::string_view label) const;
+    LabelsText labels_text(const CodedField& layout, const LabelPieces& by_place, std::size_t base,
                            std::size_t combination) const;
     std::uint64_t records_ = 0;  ///< records written whole
     /// The next record's number in decimal, kept as text so that a record
