@@ -375,7 +375,10 @@ void ExportSink::coded_run(std::uint64_t, int first_digit, textfile::TextReader&
 void ExportSink::write_coded_run(const CodedRun& run) {
     write_field();
     // The codes, at most seven bytes each, and the labels with their keys,
-    // fit one room.
+    // fit one room, each piece's move past its end included.
+    static_assert(2 * sizeof(Token) + CodedRun::positions * sizeof(Piece) +
+                      std::size(coded_fields) * (sizeof(Token) + sizeof(LabelsText)) <=
+                  textfile::TextWriter::most_reserved - 16);
     Room room(output_, textfile::TextWriter::most_reserved - 16);
     // The scans and the move look past the codes, into bytes that are
     // there but no code.
@@ -535,7 +538,7 @@ void ExportSink::hold(const unsigned char* bytes, std::size_t count) {
         if (fits_room(count)) {
             // Noted by a scan of the copy, which has room for it to look
             // past the end; a delimiter is noted as a byte the format
-            // changes, which write_field_in_room then looks at again.
+            // changes, which write_changed_in_room then looks at again.
             unsigned char* const copy = output_.reserve(room_size) + pending_;
             std::memcpy(copy, bytes, count);
             std::memset(copy + count, 0, textfile::scan_overhang);
