@@ -606,8 +606,9 @@ void ExportSink::write_held_field() {
 }
 
 /// Writes the field gathered in the room where it stands, as write_value
-/// would write it: from the first byte the format changes, if any, it is
-/// decoded from a copy of its own; before that byte it stays in place.
+/// would write it: one that holds nothing the format changes is committed
+/// there, quoted as CSV wants it; any other is written by
+/// write_changed_in_room.
 void ExportSink::write_field_in_room() {
     in_room_ = false;
     unsigned char* const room = output_.reserve(room_size);
@@ -640,8 +641,9 @@ void ExportSink::write_field_in_room() {
 }
 
 /// Writes the field gathered in the room, from `value` to `end`, that holds
-/// a byte the format may change: the rest of write_field_in_room, out of
-/// line, so that the usual field is written with few registers.
+/// a byte the format may change: from the first such byte it is decoded
+/// from a copy of its own; before that byte it stays in place. Out of line,
+/// so that the usual field is written with few registers.
 [[gnu::noinline]] void ExportSink::write_changed_in_room(unsigned char* room, unsigned char* value, unsigned char* end) {
     // The scans look past the value, into bytes that must be there.
     std::memset(end, 0, textfile::scan_overhang);

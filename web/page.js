@@ -457,7 +457,7 @@ function readSlice(from, data) {
     job.owed -= 1;
     hear();
     if (jobs.get(data.job) === job) {
-      const answer = {type: 'slice', job: data.job, role: data.role, offset: data.offset, length: data.length, bytes};
+      const answer = {type: 'slice', job: data.job, role: data.role, bytes};
       from.postMessage(answer, bytes ? [bytes] : []);
     }
   });
