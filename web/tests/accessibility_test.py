@@ -69,6 +69,8 @@ class Accessibility(AxeChecks, PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         self.assertEqual(self.state(), "converted")
+        # A success lists the drinks too, and the view is busy until then.
+        self.wait_listed()
         self.assert_accessible("after success")
         self.start_held_run("save-csv")
         self.assert_accessible("during an export")

@@ -465,6 +465,15 @@ class PageTestCase(unittest.TestCase):
         for name in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, name))
 
+    def view_state(self):
+        return self.driver.execute_script("return document.getElementById('drinks-view').dataset.view")
+
+    def wait_listed(self):
+        """Waits for the drinks view to list the drinks of a run or a file,
+        which it does after the run has ended."""
+        self.wait_for(lambda: self.view_state() not in ("loading", "empty"), "the drinks to be listed")
+        self.assertIn(self.view_state(), ("listed", "filtered", "no-match"), self.text_of("drinks-note"))
+
     def convert(self):
         """Presses Convert from the keyboard and waits for the run's end."""
         button = self.element("convert")

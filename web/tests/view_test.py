@@ -105,13 +105,6 @@ class DrinksView(AxeChecks, PageTestCase):
         self.assertIn(self.state(), ("converted", "warned"), self.text_of("status"))
         self.wait_listed()
 
-    def view_state(self):
-        return self.driver.execute_script("return document.getElementById('drinks-view').dataset.view")
-
-    def wait_listed(self):
-        self.wait_for(lambda: self.view_state() not in ("loading", "empty"), "the drinks to be listed")
-        self.assertIn(self.view_state(), ("listed", "filtered", "no-match"), self.text_of("drinks-note"))
-
     def cards(self):
         return self.driver.execute_async_script(READ_CARDS, FIELDS)
 
