@@ -107,7 +107,8 @@ def limit_children():
 def start_browser(engine, downloads, profile):
     """The browser as the browser tests start it, with waits as long as a run."""
     RemoteConnection.set_timeout(RUN_SECONDS)
-    driver = (harness.start_chromium if engine == "chromium" else harness.start_webkit)(downloads, profile)
+    driver = (harness.start_chromium if engine == "chromium" else harness.start_webkit)(downloads, profile,
+                                                                                        profile + ".log")
     driver.set_page_load_timeout(RUN_SECONDS)
     driver.set_script_timeout(RUN_SECONDS)
     return driver

@@ -24,7 +24,7 @@ import unittest
 import warnings
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import InvalidSessionIdException, TimeoutException, WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -49,7 +49,7 @@ LARGE_DATABASE = 9 * 1024 * 1024 + 12345
 MINIBROWSER_GLOB = "/usr/lib/*/webkit2gtk-4.*/MiniBrowser"
 
 
-def start_chromium(downloads, profile):
+def start_chromium(downloads, profile, log):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -60,12 +60,13 @@ def start_chromium(downloads, profile):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    service = Service("/usr/bin/chromedriver", log_path=log, service_args=["--enable-chrome-logs"])
+    driver = webdriver.Chrome(service=service, options=options)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
 
 
-def start_webkit(downloads, profile):
+def start_webkit(downloads, profile, log):
     browsers = sorted(pathlib.Path("/").glob(MINIBROWSER_GLOB.lstrip("/")))
     if not browsers:
         sys.exit(f"no MiniBrowser at {MINIBROWSER_GLOB} (Debian: apt-get install webkit2gtk-driver)")
@@ -80,13 +81,15 @@ def start_webkit(downloads, profile):
     options.binary_location = str(browsers[-1])
     options.add_argument("--automation")
     # Selenium 4.8 starts this driver from its path alone.
-    return webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+    return webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options, service_log_path=log)
 
 
-def start_browser(engine, downloads, profile):
+def start_browser(engine, downloads, profile, log):
+    """The browser, with what its driver and the browser print going to the
+    file `log`."""
     # Every command to the driver, and so every step of a test, is bounded.
     RemoteConnection.set_timeout(WAIT_SECONDS)
-    driver = (start_chromium if engine == "chromium" else start_webkit)(downloads, profile)
+    driver = (start_chromium if engine == "chromium" else start_webkit)(downloads, profile, log)
     driver.set_page_load_timeout(WAIT_SECONDS)
     driver.set_script_timeout(WAIT_SECONDS)
     return driver
@@ -197,7 +200,10 @@ class Session:
     def start_browser(self):
         """A browser of its own profile, in place of the one before."""
         if self.driver:
-            self.driver.quit()
+            try:
+                self.driver.quit()
+            except WebDriverException:
+                pass  # a browser that has crashed has no session to end
             self.driver = None
         # Now and then, with a fresh browser for every test, MiniBrowser
         # cannot reach the virtual display at its start and the driver's
@@ -206,8 +212,9 @@ class Session:
         for attempt in range(2):
             self.browsers_started += 1
             profile = os.path.join(self.scratch, f"profile-{self.browsers_started}")
+            self.log = profile + ".log"
             try:
-                self.driver = start_browser(ARGUMENTS.engine, self.downloads, profile)
+                self.driver = start_browser(ARGUMENTS.engine, self.downloads, profile, self.log)
                 break
             except Exception as error:
                 if attempt == 1:
@@ -228,6 +235,44 @@ class Session:
 SESSION = Session()
 
 
+def lost_browser(error):
+    """Whether `error` says that the browser's page is gone, its process
+    having crashed or been ended, rather than that the page did wrong."""
+    # Chromium's driver says "tab crashed", WebKit's "page crash or hang".
+    return isinstance(error, InvalidSessionIdException) or (
+        isinstance(error, WebDriverException) and any(words in str(error) for words in ("tab crashed", "page crash")))
+
+
+class Recorded:
+    """What one run of a test tells its result, kept to be told on to the
+    real result, or dropped."""
+
+    failfast = False
+
+    def __init__(self):
+        self.calls = []
+
+    def __getattr__(self, name):
+        if not name.startswith(("start", "stop", "add")):
+            raise AttributeError(name)
+        return lambda *arguments: self.calls.append((name, arguments))
+
+    def lost_browser(self):
+        return any(lost_browser(arguments[-1][1]) for name, arguments in self.calls
+                   if name in ("addError", "addSubTest") and arguments[-1] is not None)
+
+    def tell(self, result):
+        for name, arguments in self.calls:
+            told = getattr(result, name, None)
+            if told is not None:
+                told(*arguments)
+
+
+def log_tail(path, lines=40):
+    try:
+        return "".join(pathlib.Path(path).read_text(errors="replace").splitlines(keepends=True)[-lines:])
+    except OSError as error:
+        return f"(no log: {error})\n"
 
 
 # Installed into the page once it has loaded: WebKit's driver has no
@@ -297,6 +342,29 @@ class PageTestCase(unittest.TestCase):
 
     def page_url(self):
         return SESSION.file_url
+
+    def run(self, result=None):
+        # Once, in a WebKit run on a loaded machine, the engine's process of
+        # the page crashed in the middle of a test, and never again in many
+        # runs of it. Such a test is run once more in a browser of its own,
+        # after the crash and the end of the browser's log are printed; a
+        # page that makes the engine crash each time still fails.
+        if result is None:
+            result = self.defaultTestResult()
+        first = Recorded()
+        super().run(first)
+        if not first.lost_browser():
+            first.tell(result)
+            return result
+        print(f"\nthe browser lost its page in {self.id()}; the end of its log:\n{log_tail(SESSION.log)}"
+              "running the test once more in a browser of its own", file=sys.stderr)
+        SESSION.start_browser()
+        second = Recorded()
+        super().run(second)
+        second.tell(result)
+        if second.lost_browser():
+            SESSION.start_browser()  # for the next test
+        return result
 
     def setUp(self):
         # MiniBrowser adds a row to a downloads bar in its window for every
