@@ -6,6 +6,7 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -104,11 +105,29 @@ constexpr std::size_t labelled_codes(const CodedField& field) {
 /// How many combinations of codes, each labelled or not, the positions of
 /// `field` can hold.
 constexpr std::size_t code_combinations(const CodedField& field) {
+    const std::size_t choices = labelled_codes(field) + 1;
     std::size_t count = 1;
     for (int position = field.first; position <= field.last; ++position) {
-        count *= labelled_codes(field) + 1;
+        count *= choices;
     }
     return count;
+}
+
+/// The combinations of every coded field, and the most codes one labels.
+constexpr std::size_t all_code_combinations() {
+    std::size_t count = 0;
+    for (const CodedField& field : coded_fields) {
+        count += code_combinations(field);
+    }
+    return count;
+}
+
+constexpr std::size_t most_labelled_codes() {
+    std::size_t most = 0;
+    for (const CodedField& field : coded_fields) {
+        most = std::max(most, labelled_codes(field));
+    }
+    return most;
 }
 
 /// The fourteen characters of a coded run, counted from 1 as in the layout:

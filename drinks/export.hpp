@@ -218,9 +218,6 @@ private:
         char text[47];
         unsigned char length;
     };
-    static constexpr std::size_t all_combinations =
-        code_combinations(coded_fields[0]) + code_combinations(coded_fields[1]) + code_combinations(coded_fields[2]) +
-        code_combinations(coded_fields[3]);
     /// Each code's place in its table, counted from 1 in code order; 0 for
     /// a code with no label.
     using CodePlaces = std::array<unsigned char, 256>;
@@ -230,13 +227,10 @@ private:
     /// codes read as a number in base `labelled_codes + 1`, its first
     /// position the lowest digit.
     std::array<std::size_t, std::size(coded_fields)> first_combination_ = {};
-    std::array<LabelsText, all_combinations> labels_;  ///< each made by the constructor
+    std::array<LabelsText, all_code_combinations()> labels_;  ///< each made by the constructor
     /// A coded field's labels by their places in its table, from 1.
     using LabelPieces = std::array<Token, 10>;
-    static_assert(labelled_codes(coded_fields[0]) < std::tuple_size_v<LabelPieces> &&
-                  labelled_codes(coded_fields[1]) < std::tuple_size_v<LabelPieces> &&
-                  labelled_codes(coded_fields[2]) < std::tuple_size_v<LabelPieces> &&
-                  labelled_codes(coded_fields[3]) < std::tuple_size_v<LabelPieces>);
+    static_assert(most_labelled_codes() < std::tuple_size_v<LabelPieces>);
     Token label_piece(std::string_view label) const;
     LabelsText labels_text(const CodedField& layout, const LabelPieces& by_place, std::size_t base,
                            std::size_t combination) const;

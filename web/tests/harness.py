@@ -179,6 +179,7 @@ class Session:
     def __init__(self):
         self.driver = None
         self.server = None
+        self.log = None  # of the browser started last
 
     def start(self):
         self.scratch = tempfile.mkdtemp(prefix="drinkconv-browser-")
@@ -235,7 +236,7 @@ class Session:
 SESSION = Session()
 
 
-def lost_browser(error):
+def says_page_lost(error):
     """Whether `error` says that the browser's page is gone, its process
     having crashed or been ended, rather than that the page did wrong."""
     # Chromium's driver says "tab crashed", WebKit's "page crash or hang".
@@ -258,7 +259,7 @@ class Recorded:
         return lambda *arguments: self.calls.append((name, arguments))
 
     def lost_browser(self):
-        return any(lost_browser(arguments[-1][1]) for name, arguments in self.calls
+        return any(says_page_lost(arguments[-1][1]) for name, arguments in self.calls
                    if name in ("addError", "addSubTest") and arguments[-1] is not None)
 
     def tell(self, result):
@@ -344,9 +345,9 @@ class PageTestCase(unittest.TestCase):
         return SESSION.file_url
 
     def run(self, result=None):
-        # Once, in a WebKit run on a loaded machine, the engine's process of
-        # the page crashed in the middle of a test, and never again in many
-        # runs of it. Such a test is run once more in a browser of its own,
+        # Once, in a WebKit run in CI, the engine's process of the page
+        # crashed in the middle of a test, and never again in many runs of
+        # it. Such a test is run once more in a browser of its own,
         # after the crash and the end of the browser's log are printed; a
         # page that makes the engine crash each time still fails.
         if result is None:
