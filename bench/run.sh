@@ -30,7 +30,7 @@ done
 if $smoke; then
   sizes=(65536 262144); rounds=1; runs=2; sample_pairs=20; pairs=(4 4); page_options=(--sizes 0.0625 --rounds 1)
 else
-  sizes=(1048576 268435456); rounds=3; runs=3; sample_pairs=1000; pairs=(100 15); page_options=()
+  sizes=(1048576 67108864 268435456); rounds=3; runs=3; sample_pairs=1000; pairs=(100 15 15); page_options=()
 fi
 
 # hyperfine, unix2dos, callgrind and GNU time come from Debian's packages.
@@ -71,6 +71,11 @@ mkdir -p "$sample" && cp examples/drinks1.dat examples/drinks2.dat "$sample/"
   cd "$sample"
   "$paired_runs" "$sample_pairs" stdout.txt -- "$drinkconv" -- cat drinks1.dat drinks2.dat >"$results/sample-pairs.txt"
   echo "$(count_instructions "$drinkconv") $(count_instructions cat drinks1.dat drinks2.dat)" >"$results/sample.txt"
+  # Most databases are the sample's size: each export's whole run, start-up
+  # and all, against the report's.
+  for format in csv json html; do
+    echo "$format $(count_instructions "$drinkconv" "--format=$format")" >>"$results/sample-exports.txt"
+  done
 )
 
 for index in "${!sizes[@]}"; do
@@ -102,9 +107,8 @@ for index in "${!sizes[@]}"; do
     "$console_bytes" >"$results/$size-pairs.txt")
   peer_bytes=$((input_bytes + $(stat -c %s "$dir/peer1.out") + $(stat -c %s "$dir/peer2.out")))
 
-  # Each export against the report, in pairs: it must take at most 1.5
-  # times the report's wall time, in the same constant memory.
-  for format in csv json; do
+  # Each export against the report, in pairs, in the same constant memory.
+  for format in csv json html; do
     (cd "$dir" && "$paired_runs" "${pairs[$index]}" stdout.txt -- "$drinkconv" "--format=$format" -- "$drinkconv" \
       >"$results/$size-$format-pairs.txt")
     export_rss=$(cd "$dir" && /usr/bin/time -f %M "$drinkconv" "--format=$format" 2>&1 >stdout.txt | tail -n 1)

@@ -34,6 +34,10 @@ paired_summary("drinkconv", "cat", pairs("sample-pairs.txt"))
 drinkconv_instructions, cat_instructions = map(int, (results / "sample.txt").read_text().split())
 print(f"user-space instructions (callgrind): drinkconv {drinkconv_instructions}, cat {cat_instructions},"
       f" ratio {drinkconv_instructions / cat_instructions:.3f}")
+for export_line in (results / "sample-exports.txt").read_text().splitlines():
+    export_format, export_instructions = export_line.split()
+    print(f"--format={export_format}: {export_instructions} user-space instructions,"
+          f" {int(export_instructions) / drinkconv_instructions:.2f} times the report's")
 
 for line in (results / "sizes.txt").read_text().splitlines():
     size, input_bytes, report_bytes, peer_bytes, rss_kib, instructions = map(int, line.split())

@@ -86,6 +86,10 @@ std::optional<Delimiter> delimiter_named(const char* name);
 /// as it comes, see doc/design.md.
 inline constexpr std::size_t field_capacity = 64 * 1024;
 
+/// The buffer of an export's file, and so its transfers: the report and
+/// standard output keep the 512 bytes of a DOS text file's.
+inline constexpr std::size_t export_buffer_size = 64 * 1024;
+
 /// How a run writes what it converts.
 struct Choices {
     Format format = Format::report;

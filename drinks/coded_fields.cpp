@@ -14,15 +14,6 @@ namespace {
 
 using textfile::ShortText;
 
-/// A code table (coded_fields.hpp) turned into a look-up by byte value, made
-/// when the program is compiled: a character outside the table gets an
-/// empty label.
-struct LabelTable {
-    ShortText label[256];
-
-    const ShortText& operator[](unsigned char code) const { return label[code]; }
-};
-
 constexpr LabelTable make_label_table(const CodedField& field) {
     LabelTable table;
     for (int code = 0; code <= 0xFF; ++code) {
@@ -35,6 +26,19 @@ constexpr LabelTable drink_types = make_label_table(coded_fields[0]);
 constexpr LabelTable temperatures = make_label_table(coded_fields[1]);
 constexpr LabelTable serve_at = make_label_table(coded_fields[2]);
 constexpr LabelTable seasons = make_label_table(coded_fields[3]);
+
+}  // namespace
+
+const LabelTable& label_table(std::size_t field) {
+    switch (field) {
+    case 0: return drink_types;
+    case 1: return temperatures;
+    case 2: return serve_at;
+    default: return seasons;
+    }
+}
+
+namespace {
 
 /// The four lines of a block at their longest: headers, labels, line ends.
 constexpr std::size_t longest_fields = 12 + 6 + 10 + 11 + 2 * 12 + 2 * 10 + 3 * 10 + 4 * 7 + 4 * 2;

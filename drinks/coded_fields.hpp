@@ -3,6 +3,7 @@
 // coded run and its reading.
 #pragma once
 
+#include "textfile/text_block.hpp"
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
@@ -92,6 +93,17 @@ inline constexpr CodedField coded_fields[] = {
     {8, 10, serve_at_label},
     {11, 14, season_label},
 };
+
+/// A code table turned into a look-up by byte value, made when the program
+/// is compiled: a character outside the table gets an empty label.
+struct LabelTable {
+    textfile::ShortText label[256];
+
+    const textfile::ShortText& operator[](unsigned char code) const { return label[code]; }
+};
+
+/// The table of coded_fields[field].
+const LabelTable& label_table(std::size_t field);
 
 /// How many codes the table of `field` labels.
 constexpr std::size_t labelled_codes(const CodedField& field) {

@@ -1,18 +1,18 @@
 # SPDX-License-Identifier: MIT
 # Builds the C++ source that holds drinks.html around its records: the
 # page TEMPLATE with the view's STYLE and SCRIPT put in, split where the
-# records go, as two raw string literals in OUTPUT.
+# records go, as string literals in OUTPUT, with the CR LF line ends of
+# the file the program writes.
 #
 #   cmake -DTEMPLATE=... -DSTYLE=... -DSCRIPT=... -DOUTPUT=... -P embed_view_page.cmake
 file(READ ${TEMPLATE} page)
 file(READ ${STYLE} style)
 file(READ ${SCRIPT} script)
 
-# What would end its element early, or the literal that holds it.
-set(delimiter "drinkconvpage")
+# What would end its element early.
 foreach(part style script)
   string(TOLOWER "${${part}}" lower)
-  foreach(forbidden "</style" "</script" "<!--" ")${delimiter}\"")
+  foreach(forbidden "</style" "</script" "<!--")
     string(FIND "${lower}" "${forbidden}" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "the view's ${part} holds '${forbidden}', which would end it early")
@@ -43,15 +43,22 @@ string(SUBSTRING "${page}" ${after} ${middle_length} middle)
 math(EXPR after_name "${name_at} + 11")
 string(SUBSTRING "${page}" ${after_name} -1 end)
 
-# The parts of `text` as raw string literals of at most 16,000 bytes: ISO C++
-# asks compilers to take 65,536 bytes in one, and clang warns past that.
+# The parts of `text` as string literals of at most 16,000 bytes of the
+# page (ISO C++ asks compilers to take 65,536 bytes in one, and clang warns
+# past that), each line a literal of its own, ended by CR LF: the page is
+# kept as the program writes it, so that it is written as it stands.
 function(literals text out)
   set(parts "")
   string(LENGTH "${text}" left)
   set(at 0)
   while(left GREATER 0)
     string(SUBSTRING "${text}" ${at} 16000 part)
-    string(APPEND parts "    R\"${delimiter}(${part})${delimiter}\",\n")
+    string(REPLACE "\\" "\\\\" part "${part}")
+    string(REPLACE "\"" "\\\"" part "${part}")
+    # No two question marks may be taken for a trigraph.
+    string(REPLACE "?" "\\?" part "${part}")
+    string(REPLACE "\n" "\\r\\n\"\n     \"" part "${part}")
+    string(APPEND parts "    \"${part}\",\n")
     math(EXPR at "${at} + 16000")
     math(EXPR left "${left} - 16000")
   endwhile()

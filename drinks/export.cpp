@@ -1,40 +1,60 @@
 // SPDX-License-Identifier: MIT
-// The CSV and JSON exports: every record as data in UTF-8, by one table of
-// each format's strings and rules.
+// The exports: every record as data in UTF-8, a row of CSV or an object of
+// JSON, the JSON inside drinks.html as well.
 #include "drinks/export.hpp"
 
-#include "textfile/plain_text.hpp"
+#include "drinks/view_page.hpp"
 #include "textfile/text_block.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
-#include <limits>
-#include <span>
-#include <utility>
 
 namespace drinks {
 
 namespace {
 
-constexpr unsigned char quote = '"';
+using Column = ExportSink::Column;
+
+/// The columns' names, in their order: CSV's header row and JSON's keys.
+constexpr std::string_view column_names[] = {"record",   "name",    "codes", "drink_type", "temperature",
+                                             "serve_at", "seasons", "text",  "notes"};
+
+/// JSON's key of each column, and what comes before it: `{"record":`, then
+/// `,"name":` and so on.
+constexpr std::array<textfile::ShortText, std::size(column_names)> json_keys = [] {
+    std::array<textfile::ShortText, std::size(column_names)> keys;
+    for (std::size_t column = 0; column < keys.size(); ++column) {
+        char text[sizeof(textfile::ShortText)] = {};
+        std::size_t length = 0;
+        const std::string_view opening = column == 0 ? "{\"" : ",\"";
+        for (const std::string_view piece : {opening, column_names[column], std::string_view("\":")}) {
+            for (const char character : piece) {
+                text[length++] = character;
+            }
+        }
+        keys[column] = textfile::short_text({text, length});
+    }
+    return keys;
+}();
+
+constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 
 constexpr bool is_blank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
-/// A spreadsheet takes a cell that starts with one of these for a formula
-/// (and some run what a formula names), so CSV puts an apostrophe, the
-/// spreadsheets' own mark of text, before it. A field's leading tabs are
-/// already cut, and no CR reaches one.
-constexpr std::array<bool, 256> formula_starts = [] {
-    std::array<bool, 256> starts = {};
-    for (const char byte : std::string_view("=+-@")) {
-        starts[static_cast<unsigned char>(byte)] = true;
-    }
-    return starts;
-}();
+/// A spreadsheet takes a cell that starts with one of these for a formula,
+/// and some run what a formula names.
+constexpr bool starts_formula(unsigned char byte) {
+    return byte == '=' || byte == '+' || byte == '-' || byte == '@';
+}
 
-/// By a table: one look where four comparisons would each take a branch.
-constexpr bool starts_formula(unsigned char byte) { return formula_starts[byte]; }
+/// `text` less the spaces and tabs at its end.
+std::span<const unsigned char> without_trailing_blanks(std::span<const unsigned char> text) {
+    std::size_t length = text.size();
+    while (length != 0 && is_blank(text[length - 1])) {
+        --length;
+    }
+    return text.first(length);
+}
 
 /// How a control character is written inside a JSON string.
 std::string_view json_escape(unsigned char control, char (&space)[7]) {
@@ -53,255 +73,104 @@ std::string_view json_escape(unsigned char control, char (&space)[7]) {
     }
 }
 
-/// The text of `byte` inside a field of `format`: RFC 8259 escapes a quote,
-/// a backslash and the controls; RFC 4180 doubles a quote, and a field
-/// that holds one is quoted. Inside a page, JSON escapes too what could end
-/// its script element or start markup, and the two characters a script
-/// takes for line ends.
-std::string_view field_text(Format format, CodePage code_page, unsigned char byte, char (&space)[7]) {
-    const char32_t character = code_point(code_page, byte);
-    if (format == Format::html) {
-        switch (character) {
-        case '<': return "\\u003c";
-        case '>': return "\\u003e";
-        case '&': return "\\u0026";
-        case 0x2028: return "\\u2028";
-        case 0x2029: return "\\u2029";
-        default: break;
-        }
-    }
-    if (format == Format::json || format == Format::html) {
-        if (character == '"') {
-            return "\\\"";
-        }
-        if (character == '\\') {
-            return "\\\\";
-        }
-        if (character < 0x20) {
-            return json_escape(static_cast<unsigned char>(character), space);
-        }
-    } else if (character == '"') {
-        return "\"\"";
-    }
-    const Utf8& utf8 = utf8_of(code_page, byte);
-    return {utf8.bytes, utf8.length};
+std::span<const unsigned char> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-constexpr std::string_view csv_columns[] = {"record", "name",     "codes", "drink_type", "temperature",
-                                             "serve_at", "seasons", "text",  "notes"};
-constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
-
-/// What a scan of CSV text stops at besides the bytes that are not printable
-/// ASCII: a quote and the delimiter, unless that is a tab, which the scan
-/// stops at anyway, as at every control character.
-constexpr textfile::AsciiStops csv_stops(unsigned char delimiter) {
-    return {quote, delimiter > ' ' ? delimiter : quote};
-}
-
-/// What joins several labels in one CSV field.
-constexpr std::string_view label_separator = "; ";
-
-constexpr ExportSink::Token quote_token = textfile::short_text("\"");
-
-/// Puts CSV's opening quote at `to`, and when `length` is 2 the apostrophe
-/// of a formula after it.
-void open_quotes(unsigned char* to, std::size_t length) {
-    to[0] = quote;
-    if (length == 2) {
-        to[1] = '\'';
-    }
-}
+/// Where a field is gathered, and the bytes past it that a scan may look
+/// at. Static, so that a sink is small wherever it is made: the page's
+/// stack is small.
+std::array<unsigned char, field_capacity + textfile::scan_overhang> held_field;
 
 }  // namespace
 
-/// Bytes put straight into the writer's buffer, then committed in one go:
-/// at most `most_reserved`, and each move may reach sixteen bytes past
-/// its piece, into the scratch that reserve() promises.
-class ExportSink::Room {
-public:
-    Room(textfile::TextWriter& writer, std::size_t size) : writer_(writer), begin_(writer.reserve(size)), end_(begin_) {}
-    Room(const Room&) = delete;
-    Room& operator=(const Room&) = delete;
-
-    void add(const textfile::ShortText& text) {
-        std::memcpy(end_, text.text, sizeof text);
-        end_ += text.length;
+void RecordNumber::advance() {
+    std::size_t digit = length_;
+    while (digit != 0 && digits_[digit - 1] == '9') {
+        digits_[--digit] = '0';
     }
-    void add(const LabelsText& text) {
-        std::memcpy(end_, text.text, sizeof text);
-        end_ += text.length;
+    if (digit == 0) {
+        std::memmove(digits_ + 1, digits_, length_++);
+        digits_[0] = '1';
+    } else {
+        ++digits_[digit - 1];
     }
-    unsigned char*& end() { return end_; }
-    void commit() { writer_.commit(static_cast<std::size_t>(end_ - begin_)); }
-
-private:
-    textfile::TextWriter& writer_;
-    unsigned char* begin_;
-    unsigned char* end_;
-};
-
-/// The strings and rules of `format`; CSV's values are separated by
-/// `delimiter`.
-ExportSink::Rules ExportSink::rules_of(Format format, unsigned char delimiter) {
-    Rules rules;
-    if (format == Format::json || format == Format::html) {
-        constexpr std::string_view keys[] = {"{\"record\":",   ",\"name\":",     ",\"codes\":",
-                                             ",\"drink_type\":", ",\"temperature\":", ",\"serve_at\":",
-                                             ",\"seasons\":",    ",\"text\":",       ",\"notes\":"};
-        for (std::size_t column = 0; column < std::size(keys); ++column) {
-            rules.before[column] = textfile::short_text(keys[column]);
-        }
-        rules.labels_open = textfile::short_text("[");
-        rules.after_labels = textfile::short_text("]");
-        rules.missing = textfile::short_text("null");
-        rules.record_end = textfile::short_text("}");
-        rules.between_records = textfile::short_text(",");
-        rules.label_quote = quote_token;
-        rules.label_separator = textfile::short_text(",");
-        rules.rows = false;
-        rules.quotes_every_value = true;
-        rules.marks_formulas = false;
-        rules.quotes_joined_labels = false;
-        // In a page the text is looked at byte by byte: a scan has room for
-        // two stops besides the controls, and the page's escapes need five.
-        rules.moves_ascii = format == Format::json;
-        if (format == Format::html) {
-            rules.before_document = &view_page_start;
-            rules.after_document = &view_page_end;
-        }
-        return rules;
-    }
-    const char separator[] = {static_cast<char>(delimiter), '\0'};
-    for (std::size_t column = 1; column < std::size(rules.before); ++column) {
-        rules.before[column] = textfile::short_text(separator);
-    }
-    rules.label_separator = textfile::short_text(label_separator);
-    rules.rows = true;
-    rules.quotes_every_value = false;
-    rules.marks_formulas = true;
-    rules.quotes_joined_labels = delimiter == label_separator[0];
-    rules.moves_ascii = true;
-    return rules;
 }
 
 ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
     : output_(output),
+      format_(choices.format),
       code_page_(choices.code_page),
-      capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       delimiter_(delimiter_character(choices.delimiter)),
-      rules_(rules_of(choices.format, delimiter_)),
-      stops_(choices.format == Format::csv ? csv_stops(delimiter_) : json_stops) {
-    const Format format = choices.format;
+      capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
+      csv_stops_{'"', delimiter_ > ' ' ? delimiter_ : static_cast<unsigned char>('"')},
+      held_(held_field.data(), field_capacity) {
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
-        char space[7];
-        const std::string_view text = field_text(format, code_page_, static_cast<unsigned char>(byte), space);
+        const Utf8& utf8 = utf8_of(code_page_, static_cast<unsigned char>(byte));
         Piece& piece = pieces_[byte];
-        std::memset(piece.text, 0, sizeof piece.text);
-        std::memcpy(piece.text, text.data(), text.size());
-        piece.length = static_cast<unsigned char>(text.size());
-        // write_decoded moves what the scan passes as it stands.
-        assert(!rules_.moves_ascii || byte < 0x20 || byte >= 0x7F || byte == stops_.first || byte == stops_.second ||
-               (piece.length == 1 && static_cast<unsigned char>(piece.text[0]) == byte));
+        piece = {};
+        std::memcpy(piece.text, utf8.bytes, sizeof utf8.bytes);
+        piece.length = utf8.length;
     }
-    std::size_t first = 0;
-    for (std::size_t field = 0; field < std::size(coded_fields); ++field) {
-        const CodedField& layout = coded_fields[field];
-        // The labels by their places, as the format writes one alone.
-        LabelPieces labels = {};
-        unsigned char place = 0;
-        for (int code = 0; code <= 0xFF; ++code) {
-            const std::optional<std::string_view> label = layout.label_of(code);
-            code_places_[field][static_cast<unsigned char>(code)] = label ? ++place : 0;
-            if (label) {
-                labels[place] = label_piece(*label);
-            }
+    set_escapes();
+}
+
+void ExportSink::set_piece(unsigned char byte, std::string_view text) {
+    Piece& piece = pieces_[byte];
+    piece = {};
+    std::copy(text.begin(), text.end(), piece.text);
+    piece.length = static_cast<unsigned char>(text.size());
+}
+
+/// The format's escapes, in place of the UTF-8 of the bytes they change.
+/// RFC 4180 doubles a quote; RFC 8259 escapes a quote, a backslash and the
+/// controls, which are ASCII in every code page. Inside a page, JSON
+/// escapes too what could end its script element or start markup, and the
+/// two characters a script takes for line ends.
+void ExportSink::set_escapes() {
+    if (csv()) {
+        set_piece('"', "\"\"");
+        return;
+    }
+    set_piece('"', "\\\"");
+    set_piece('\\', "\\\\");
+    for (unsigned char control = 0; control < 0x20; ++control) {
+        char space[7];
+        set_piece(control, json_escape(control, space));
+    }
+    if (format_ != Format::html) {
+        return;
+    }
+    set_piece('<', "\\u003c");
+    set_piece('>', "\\u003e");
+    set_piece('&', "\\u0026");
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        const Piece& piece = pieces_[byte];
+        const std::string_view text(piece.text, piece.length);
+        if (text == "\xE2\x80\xA8" || text == "\xE2\x80\xA9") {
+            set_piece(static_cast<unsigned char>(byte), text.back() == '\xA8' ? "\\u2028" : "\\u2029");
         }
-        first_combination_[field] = first;
-        const std::size_t count = code_combinations(layout);
-        for (std::size_t combination = 0; combination < count; ++combination) {
-            labels_[first + combination] = labels_text(layout, labels, place + std::size_t{1}, combination);
-        }
-        first += count;
     }
 }
 
-/// A label as the format writes it in a list, in JSON's quotes; without
-/// its own trailing space.
-ExportSink::Token ExportSink::label_piece(std::string_view label) const {
-    const auto token = [](const Token& piece) { return std::string_view(piece.text, piece.length); };
-    char text[sizeof(Token)];
-    std::size_t length = 0;
-    for (const std::string_view piece : {token(rules_.label_quote), label.substr(0, label.size() - 1),
-                                         token(rules_.label_quote)}) {
-        std::memcpy(text + length, piece.data(), piece.size());
-        length += piece.size();
-    }
-    return textfile::short_text({text, length});
-}
-
-/// The text of one combination of codes of `layout`, a number in `base`
-/// as first_combination_ tells, given the labels by place: the labels of
-/// those codes that have one, in the order of their positions. Made of
-/// padded pieces, each one move of its size: a sink is made for every run,
-/// a fuzz target's thousands a second too.
-ExportSink::LabelsText ExportSink::labels_text(const CodedField& layout, const LabelPieces& by_place,
-                                               std::size_t base, std::size_t combination) const {
-    std::size_t places[CodedRun::positions];
-    std::size_t count = 0;
-    for (int position = layout.first; position <= layout.last; ++position, combination /= base) {
-        if (const std::size_t place = combination % base; place != 0) {
-            places[count++] = place;
-        }
-    }
-    // Labels hold no semicolon, so two joined by "; " hold CSV's delimiter
-    // when that is the semicolon.
-    const bool quoted = rules_.quotes_joined_labels && count > 1;
-    unsigned char room[sizeof(LabelsText) + sizeof(Token)] = {};
-    unsigned char* end = room;
-    const auto add = [&end](const Token& piece) {
-        std::memcpy(end, &piece, sizeof piece);
-        end += piece.length;
-    };
-    add(rules_.labels_open);
-    if (quoted) {
-        add(quote_token);
-    }
-    for (std::size_t label = 0; label < count; ++label) {
-        if (label != 0) {
-            add(rules_.label_separator);
-        }
-        add(by_place[places[label]]);
-    }
-    add(rules_.after_labels);
-    if (quoted) {
-        add(quote_token);
-    }
-    LabelsText text;
-    const auto length = static_cast<std::size_t>(end - room);
-    assert(length <= sizeof text.text);
-    std::memcpy(text.text, room, sizeof text.text);
-    text.length = static_cast<unsigned char>(length);
-    return text;
-}
-
-// --- The file around the records ----------------------------------------------
+// --- The file around the records ------------------------------------------------
 
 void ExportSink::start() {
-    if (rules_.rows) {
+    if (csv()) {
         // A spreadsheet opened with a double-click on Windows takes a file
         // without it for the local code page.
-        unsigned char* room = output_.reserve(sizeof byte_order_mark);
-        std::memcpy(room, byte_order_mark, sizeof byte_order_mark);
-        output_.commit(sizeof byte_order_mark);
-        for (std::size_t column = 0; column < std::size(csv_columns); ++column) {
-            write_token(rules_.before[column]);
-            write_ascii(csv_columns[column]);
+        write({reinterpret_cast<const char*>(byte_order_mark), sizeof byte_order_mark});
+        for (std::size_t column = 0; column < std::size(column_names); ++column) {
+            open_column(static_cast<Column>(column));
+            write(column_names[column]);
         }
     } else {
-        write_page(rules_.before_document);
-        write_ascii("{\"format\": \"drinkconv-1\", \"code_page\": \"");
-        write_ascii(code_page_name(code_page_));
-        write_ascii("\", \"records\": [");
+        if (format_ == Format::html) {
+            write_page(view_page_start);
+        }
+        write("{\"format\": \"drinkconv-1\", \"code_page\": \"");
+        write(code_page_name(code_page_));
+        write("\", \"records\": [");
     }
     output_.put('\n');
     start_field(Column::name);
@@ -311,30 +180,27 @@ void ExportSink::start() {
 /// JSON as "trailing_text", in CSV as a last row that is no record. Line
 /// feeds are cut from its ends as well, as it has no line of its own.
 void ExportSink::finish() {
-    // The room holds the start of a record that never came.
-    leave_room();
-    if (spilled_) {
+    if (field_.spilled) {
         // Held text too long to wait for its code digit went out as the
         // name of a record; it is finished as a record with no codes.
         write_coded_run(CodedRun(0, nullptr, 0));
         end_rest_of_line();
         end_record(false);
-        leave_room();
     }
     const auto is_white = [](unsigned char byte) { return is_blank(byte) || byte == '\n'; };
     const unsigned char* begin = held_.data();
-    const unsigned char* end = begin + held_length_;
+    const unsigned char* end = begin + field_.length;
     begin = std::find_if_not(begin, end, is_white);
     while (end != begin && is_white(end[-1])) {
         --end;
     }
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    if (rules_.rows) {
-        if (length != 0) {
-            write_token(rules_.before_value(Column::name));
-            write_value(begin, length);
-            for (std::size_t column = 2; column < columns; ++column) {
-                write_token(rules_.before[column]);
+    const std::span<const unsigned char> trailing(begin, end);
+    if (csv()) {
+        if (!trailing.empty()) {
+            open_column(Column::name);
+            write_value(trailing);
+            for (auto column = static_cast<std::size_t>(Column::codes); column < std::size(column_names); ++column) {
+                open_column(static_cast<Column>(column));
             }
             output_.put('\n');
         }
@@ -343,462 +209,308 @@ void ExportSink::finish() {
     if (records_ != 0) {
         output_.put('\n');
     }
-    write_ascii("], \"trailing_text\": ");
-    if (length != 0) {
-        write_value(begin, length);
+    write("], \"trailing_text\": ");
+    if (trailing.empty()) {
+        write_missing();
     } else {
-        write_token(rules_.missing);
+        write_value(trailing);
     }
-    write_ascii("}");
+    write("}");
     output_.put('\n');
-    if (rules_.after_document != nullptr) {
-        write_page(&view_page_middle);
-        write_ascii(output_name(Format::json));
-        write_page(rules_.after_document);
+    if (format_ == Format::html) {
+        write_page(view_page_middle);
+        write(output_name(Format::json));
+        write_page(view_page_end);
     }
 }
 
-/// The page around the records, as it stands but for its line ends.
-void ExportSink::write_page(const PageText* text) {
-    for (std::size_t part = 0; text != nullptr && part < text->count; ++part) {
-        output_.put(text->parts[part]);
+/// The page around the records, which holds its line ends as the file has
+/// them.
+void ExportSink::write_page(const PageText& text) {
+    for (std::size_t part = 0; part < text.count; ++part) {
+        write(text.parts[part]);
     }
 }
 
-// --- The records -----------------------------------------------------------------
+// --- The records ------------------------------------------------------------------
 
 void ExportSink::coded_run(std::uint64_t, int first_digit, textfile::TextReader& drinks1) {
     CodedRun::Copy copy;
     write_coded_run(read_coded_run(first_digit, drinks1, copy));
 }
 
+/// The name, which the run's code digit has made a record's, then the codes
+/// as they stand and the labels of each coded field.
 void ExportSink::write_coded_run(const CodedRun& run) {
-    write_field();
-    // The codes, at most seven bytes each, and the labels with their keys,
-    // fit one room, each piece's move past its end included.
-    static_assert(2 * sizeof(Token) + CodedRun::positions * sizeof(Piece) +
-                      std::size(coded_fields) * (sizeof(Token) + sizeof(LabelsText)) <=
-                  textfile::TextWriter::most_reserved - 16);
-    Room room(output_, textfile::TextWriter::most_reserved - 16);
-    // The scans and the move look past the codes, into bytes that are
-    // there but no code.
+    write_text_field();
+    // Scans look past the codes.
     unsigned char codes[CodedRun::positions + textfile::scan_overhang] = {};
     run.copy_to(codes);
-    const std::size_t length = static_cast<std::size_t>(run.length());
-    // Codes are digits and spaces, which need neither decoding nor quotes,
-    // unless the database is damaged; the page's escapes no scan finds.
-    const bool as_they_stand =
-        rules_.moves_ascii && textfile::find_not_ascii(codes, codes + length, stops_) == codes + length;
-    const bool quoted = rules_.quotes_every_value || (!as_they_stand && needs_quotes(codes, length));
-    room.add(rules_.before_value(Column::codes));
-    if (quoted) {
-        room.add(quote_token);
+    open_column(Column::codes);
+    write_value({codes, static_cast<std::size_t>(run.length())});
+    for (std::size_t field = 0; field < std::size(coded_fields); ++field) {
+        open_column(static_cast<Column>(static_cast<std::size_t>(Column::drink_type) + field));
+        write_labels(field, run);
     }
-    if (as_they_stand) {
-        std::memcpy(room.end(), codes, CodedRun::positions);
-        room.end() += length;
-    } else {
-        room.end() = decode(codes, length, room.end());
-    }
-    if (quoted) {
-        room.add(quote_token);
-    }
-    add_fields(room, codes, std::make_index_sequence<std::size(coded_fields)>{});
-    room.commit();
     start_field(Column::text);
 }
 
-/// The four coded fields, each after its key or delimiter, each a call of
-/// its own, so that its positions are known when it is compiled.
-template <std::size_t... field>
-void ExportSink::add_fields(Room& room, const unsigned char* codes, std::index_sequence<field...>) const {
-    ((room.add(rules_.before[static_cast<std::size_t>(Column::drink_type) + field]), add_labels<field>(room, codes)),
-     ...);
-}
-
-/// The labels of the field, in code order, as one piece: the one for the
-/// combination of its codes. A position past the end of the run holds
-/// NUL, which has no label.
-template <std::size_t field>
-void ExportSink::add_labels(Room& room, const unsigned char* codes) const {
-    constexpr CodedField layout = coded_fields[field];
-    constexpr std::size_t base = labelled_codes(layout) + 1;
-    std::size_t combination = 0;
-    for (int position = layout.last; position >= layout.first; --position) {
-        combination = combination * base + code_places_[field][codes[position - 1]];
+/// The labels of the field's codes, in code order, without their trailing
+/// spaces: a list in JSON, joined by "; " in CSV.
+void ExportSink::write_labels(std::size_t field, const CodedRun& run) {
+    const LabelTable& labels = label_table(field);
+    const int last = std::min(coded_fields[field].last, run.length());
+    if (!csv()) {
+        write_byte('[');
+        bool first = true;
+        for (int position = coded_fields[field].first; position <= last; ++position) {
+            const textfile::ShortText& label = labels[run[position]];
+            if (label.length != 0) {
+                if (!first) {
+                    write_byte(',');
+                }
+                write_byte('"');
+                write_short(label, label.length - 1u);
+                write_byte('"');
+                first = false;
+            }
+        }
+        write_byte(']');
+        return;
     }
-    room.add(labels_[first_combination_[field] + combination]);
+    // Serve at's three longest labels, joined, fit, and the bytes past them
+    // that a scan looks at.
+    char joined[64] = {};
+    std::size_t length = 0;
+    for (int position = coded_fields[field].first; position <= last; ++position) {
+        const textfile::ShortText& label = labels[run[position]];
+        if (label.length != 0) {
+            if (length != 0) {
+                joined[length++] = ';';
+                joined[length++] = ' ';
+            }
+            std::memcpy(joined + length, label.text, label.length - 1u);
+            length += label.length - 1u;
+        }
+    }
+    // Labels are ASCII that no format changes: only the quoting is CSV's to
+    // choose.
+    const bool closing = open_value(bytes_of({joined, length}), true);
+    write({joined, length});
+    if (closing) {
+        write_byte('"');
+    }
 }
 
 void ExportSink::end_rest_of_line() {
-    write_field();
+    write_text_field();
     start_field(Column::notes);
 }
 
 void ExportSink::end_record(bool partnered) {
     if (partnered) {
-        write_field();
-    } else if (in_room_) {
-        // Nothing was gathered: the value is dropped, and JSON's opening
-        // quote with it, for the mark of a missing one.
-        pending_ = value_at_ - (rules_.quotes_every_value ? 1 : 0);
-        output_.commit(pending_);
-        in_room_ = false;
-        write_token(rules_.missing);
+        write_text_field();
     } else {
-        // Flagged as missing: JSON has null, and CSV has nothing to say it
-        // with but the empty field.
-        open_field();
-        write_token(rules_.missing);
+        open_column(Column::notes);
+        write_missing();
     }
-    write_token(rules_.record_end);
-    if (rules_.rows) {
+    if (csv()) {
         output_.put('\n');
+    } else {
+        write("}");
     }
     ++records_;
-    // The next record's number, one digit's increment as a rule.
-    std::size_t digit = number_length_;
-    while (digit != 0 && number_[digit - 1] == '9') {
-        number_[--digit] = '0';
-    }
-    if (digit == 0) {
-        std::memmove(number_ + 1, number_, number_length_++);
-        number_[0] = '1';
-    } else {
-        ++number_[digit - 1];
-    }
+    number_.advance();
     start_field(Column::name);
 }
 
-// --- The field being gathered ------------------------------------------------
+// --- The text field being gathered -----------------------------------------------
 
-/// What take() does with a run that does not fit the room: found, then
-/// held by hold().
-std::size_t ExportSink::hold_run(const unsigned char* run, std::size_t available, textfile::ByteRange stops) {
-    const std::size_t length = static_cast<std::size_t>(textfile::find_not_plain(run, run + available, stops) - run);
-    hold(run, length);
-    return length;
+bool ExportSink::take_plain(textfile::TextReader& from, textfile::ByteRange stops) {
+    const std::span<const unsigned char> text = from.buffered();
+    const std::size_t length =
+        static_cast<std::size_t>(textfile::find_not_plain(text.data(), text.data() + text.size(), stops) - text.data());
+    gather(text.first(length));
+    from.consume(length);
+    return length != 0;
 }
 
-/// Starts to gather `field` in the room, behind what comes before its
-/// value: for a name, the record's start and its number too.
-void ExportSink::start_field(Column field) {
-    field_ = field;
-    started_ = false;
-    spilled_ = false;
-    held_length_ = 0;
-    Room room(output_, room_size);
-    if (field == Column::name) {
-        if (records_ != 0 && rules_.between_records.length != 0) {
-            room.add(rules_.between_records);
-            room.end() = textfile::put_line_end(room.end());
-        }
-        room.add(rules_.before_value(Column::record));
-        add_record_number(room);
+textfile::Copied ExportSink::take_line_text(textfile::TextReader& from) {
+    const std::span<const unsigned char> text = from.buffered();
+    const std::size_t length = static_cast<std::size_t>(
+        textfile::find_not_plain(text.data(), text.data() + text.size(), textfile::no_bytes) - text.data());
+    gather(text.first(length));
+    // The line end is no part of the field; a CR LF seen here is whole in
+    // the buffer, since a NUL follows the reader's text.
+    if (textfile::is_line_end(text.data() + length)) {
+        from.consume(length + sizeof textfile::line_end);
+        return textfile::Copied::line;
     }
-    room.add(rules_.before_value(field));
-    if (rules_.quotes_every_value) {
-        room.add(quote_token);
-    }
-    value_at_ = static_cast<std::size_t>(room.end() - output_.reserve(room_size));
-    pending_ = value_at_;
-    room_end_ = std::min(room_text, value_at_ + capacity_);
-    in_room_ = true;
-    noted_ = {};
+    from.consume(length);
+    return length != 0 ? textfile::Copied::text : textfile::Copied::nothing;
 }
 
-void ExportSink::add_record_number(Room& room) {
-    static_assert(sizeof number_ > std::numeric_limits<std::uint64_t>::digits10);
-    std::memcpy(room.end(), number_, sizeof number_);
-    room.end() += number_length_;
-}
-
-/// The field as the sink holds it when it does not fit the room: its text
-/// so far in `held_`, and nothing written of what comes before it.
-void ExportSink::leave_room() {
-    if (!in_room_) {
-        return;
-    }
-    held_length_ = pending_ - value_at_;
-    std::memcpy(held_.data(), output_.reserve(room_size) + value_at_, held_length_);
-    pending_ = 0;
-    in_room_ = false;
-}
+void ExportSink::start_field(Column column) { field_ = Field{.column = column}; }
 
 /// Holds text of the field, less its leading spaces and tabs; what does not
 /// fit is written.
-void ExportSink::hold(const unsigned char* bytes, std::size_t count) {
-    if (!started_) {
-        const unsigned char* text = std::find_if_not(bytes, bytes + count, is_blank);
-        count -= static_cast<std::size_t>(text - bytes);
-        bytes = text;
-        started_ = count != 0;
+void ExportSink::gather(std::span<const unsigned char> text) {
+    if (!field_.started) {
+        text = text.subspan(static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), is_blank) - text.begin()));
+        field_.started = !text.empty();
     }
-    if (in_room_) {
-        if (fits_room(count)) {
-            // Noted by a scan of the copy, which has room for it to look
-            // past the end; a delimiter is noted as a byte the format
-            // changes, which write_changed_in_room then looks at again.
-            unsigned char* const copy = output_.reserve(room_size) + pending_;
-            std::memcpy(copy, bytes, count);
-            std::memset(copy + count, 0, textfile::scan_overhang);
-            const unsigned char* const end = copy + count;
-            noted_.first = noted_.first || textfile::find_not_ascii(copy, end, stops_) != end;
-            pending_ += count;
-            return;
-        }
-        leave_room();
-    }
-    while (count > capacity_ - held_length_) {
-        const std::size_t fits = capacity_ - held_length_;
-        std::memcpy(held_.data() + held_length_, bytes, fits);
-        held_length_ += fits;
-        bytes += fits;
-        count -= fits;
+    while (text.size() > capacity_ - field_.length) {
+        const std::size_t fits = capacity_ - field_.length;
+        std::memcpy(held_.data() + field_.length, text.data(), fits);
+        field_.length += fits;
+        text = text.subspan(fits);
         spill();
     }
-    std::memcpy(held_.data() + held_length_, bytes, count);
-    held_length_ += count;
+    std::memcpy(held_.data() + field_.length, text.data(), text.size());
+    field_.length += text.size();
 }
 
-/// A field that outgrows the room to hold it is written as it comes: quoted
+/// A field that outgrows what the sink holds is written as it comes: quoted
 /// in CSV whatever it holds, since what follows is not known. Its last
 /// spaces and tabs are held back, as they may be its end; a run of them
-/// that fills the room alone is written too.
+/// that fills the buffer alone is written too.
 void ExportSink::spill() {
-    if (!spilled_) {
+    const std::span<const unsigned char> held = held_.first(field_.length);
+    if (!field_.spilled) {
         open_field();
-        write_ascii("\"");
-        // The leading blanks are never held, so the field starts here.
-        if (rules_.marks_formulas && held_length_ != 0 && starts_formula(held_[0])) {
-            write_ascii("'");
-        }
-        spilled_ = true;
+        open_value(held, false);
+        field_.spilled = true;
     }
-    const unsigned char* begin = held_.data();
-    const unsigned char* end = begin + held_length_;
-    const unsigned char* blanks = end;
-    while (blanks != begin && is_blank(blanks[-1])) {
-        --blanks;
+    std::size_t written = without_trailing_blanks(held).size();
+    if (written == 0) {
+        written = held.size();
     }
-    if (blanks == begin) {
-        blanks = end;
-    }
-    write_decoded(begin, static_cast<std::size_t>(blanks - begin));
-    held_length_ = static_cast<std::size_t>(end - blanks);
-    std::memmove(held_.data(), blanks, held_length_);
+    write_decoded(held.first(written));
+    field_.length = held.size() - written;
+    std::memmove(held_.data(), held.data() + written, field_.length);
 }
 
-/// Writes the field held in the sink's own buffer, less its trailing
-/// spaces and tabs.
-void ExportSink::write_held_field() {
-    std::size_t length = held_length_;
-    while (length != 0 && is_blank(held_[length - 1])) {
-        --length;
-    }
-    if (spilled_) {
-        write_decoded(held_.data(), length);
-        write_ascii("\"");
+/// Writes the field gathered, less its trailing spaces and tabs, after
+/// what comes before it; or, when its start is written already, the rest
+/// of it and its closing quote.
+void ExportSink::write_text_field() {
+    const std::span<const unsigned char> value = without_trailing_blanks(held_.first(field_.length));
+    if (field_.spilled) {
+        write_decoded(value);
+        write("\"");
         return;
     }
     open_field();
-    write_value(held_.data(), length);
+    write_value(value);
 }
 
-/// Writes the field gathered in the room where it stands, as write_value
-/// would write it: one that holds nothing the format changes is committed
-/// there, quoted as CSV wants it; any other is written by
-/// write_changed_in_room.
-void ExportSink::write_field_in_room() {
-    in_room_ = false;
-    unsigned char* const room = output_.reserve(room_size);
-    unsigned char* const value = room + value_at_;
-    unsigned char* end = room + pending_;
-    while (end != value && is_blank(end[-1])) {
-        --end;
-    }
-    if (!rules_.moves_ascii || noted_.first) {
-        write_changed_in_room(room, value, end);
-        return;
-    }
-    // Printable ASCII that the format keeps as it is: only CSV's quotes may
-    // be wanted, when it holds the delimiter (no tab, here) or starts a
-    // formula.
-    std::size_t opening = 0;
-    if (!rules_.quotes_every_value) {
-        const bool formula = rules_.marks_formulas && end != value && starts_formula(*value);
-        opening = formula ? 2 : noted_.second ? 1 : 0;
-        if (opening != 0) {
-            std::memmove(value + opening, value, static_cast<std::size_t>(end - value));
-            open_quotes(value, opening);
-            end += opening;
-        }
-    }
-    if (rules_.quotes_every_value || opening != 0) {
-        *end++ = quote;
-    }
-    output_.commit(static_cast<std::size_t>(end - room));
-}
-
-/// Writes the field gathered in the room, from `value` to `end`, that holds
-/// a byte the format may change: from the first such byte it is decoded
-/// from a copy of its own; before that byte it stays in place. Out of line,
-/// so that the usual field is written with few registers.
-[[gnu::noinline]] void ExportSink::write_changed_in_room(unsigned char* room, unsigned char* value, unsigned char* end) {
-    // The scans look past the value, into bytes that must be there.
-    std::memset(end, 0, textfile::scan_overhang);
-    const unsigned char* tail = rules_.moves_ascii ? textfile::find_not_ascii(value, end, stops_) : value;
-    bool quoted = rules_.quotes_every_value;  // and then opened already
-    std::size_t opening = 0;
-    if (!rules_.quotes_every_value) {
-        // A delimiter or a line feed stays as it stands, but quoted.
-        const bool formula = rules_.marks_formulas && end != value && starts_formula(*value);
-        quoted = formula;
-        while (tail != end && pieces_[*tail].length == 1 && static_cast<unsigned char>(pieces_[*tail].text[0]) == *tail) {
-            quoted = quoted || *tail == delimiter_ || *tail == '\n';
-            tail = textfile::find_not_ascii(tail + 1, end, stops_);
-        }
-        quoted = quoted || needs_quotes(tail, static_cast<std::size_t>(end - tail));
-        opening = !quoted ? 0 : formula ? 2 : 1;
-    }
-    // The copy comes first: the opening quote moves the text over it.
-    const std::size_t tail_length = static_cast<std::size_t>(end - tail);
-    std::memcpy(held_.data(), tail, tail_length);
-    if (opening != 0) {
-        std::memmove(value + opening, value, static_cast<std::size_t>(tail - value));
-        open_quotes(value, opening);
-    }
-    std::size_t written = static_cast<std::size_t>(tail - room) + opening;
-    if (tail_length == 0) {
-        if (quoted) {
-            room[written++] = quote;
-        }
-        output_.commit(written);
-        return;
-    }
-    output_.commit(written);
-    write_decoded(held_.data(), tail_length);
-    if (quoted) {
-        write_ascii("\"");
-    }
-}
-
-/// Writes what comes before the value of the field being gathered: for a
-/// name, the record's start and its number too.
+/// What comes before the value of the field being gathered: for a name, the
+/// start of its record too.
 void ExportSink::open_field() {
-    if (field_ != Column::name) {
-        write_token(rules_.before_value(field_));
-        return;
-    }
-    if (records_ != 0 && rules_.between_records.length != 0) {
-        write_token(rules_.between_records);
-        output_.put('\n');
-    }
-    Room room(output_, 64);
-    room.add(rules_.before_value(Column::record));
-    add_record_number(room);
-    room.add(rules_.before_value(Column::name));
-    room.commit();
-}
-
-/// A whole value: always a string in JSON; in CSV quoted only when it holds
-/// the delimiter, a quote or a line feed, or when it would start a formula
-/// and so takes an apostrophe first.
-void ExportSink::write_value(const unsigned char* bytes, std::size_t count) {
-    const bool formula = rules_.marks_formulas && count != 0 && starts_formula(bytes[0]);
-    const bool quoted = rules_.quotes_every_value || formula || needs_quotes(bytes, count);
-    if (quoted) {
-        write_ascii(formula ? "\"'" : "\"");
-    }
-    write_decoded(bytes, count);
-    if (quoted) {
-        write_ascii("\"");
-    }
-}
-
-/// The scan stops at the delimiter and a quote, and at every line feed and
-/// tab among the rest that it stops at, bytes that are not printable ASCII.
-/// Reads up to scan_overhang bytes past the field.
-bool ExportSink::needs_quotes(const unsigned char* bytes, std::size_t count) const {
-    const unsigned char* const end = bytes + count;
-    for (const unsigned char* at = bytes; (at = textfile::find_not_ascii(at, end, stops_)) != end; ++at) {
-        if (*at == delimiter_ || *at == quote || *at == '\n') {
-            return true;
+    if (field_.column == Column::name) {
+        if (records_ != 0 && !csv()) {
+            write(",");
+            output_.put('\n');
         }
+        open_column(Column::record);
+        write(number_.text());
     }
-    return false;
+    open_column(field_.column);
 }
 
-/// Puts the bytes decoded from the code page and escaped at `to`, which has
-/// room for seven bytes each and one more, and gives the end.
-unsigned char* ExportSink::decode(const unsigned char* bytes, std::size_t count, unsigned char* to) const {
-    for (std::size_t i = 0; i < count; ++i) {
-        const Piece& piece = pieces_[bytes[i]];
-        std::memcpy(to, &piece, sizeof piece);
-        to += piece.length;
+// --- Values ----------------------------------------------------------------------------
+
+/// What comes before a column's value: CSV's delimiter, JSON's key.
+void ExportSink::open_column(Column column) {
+    if (!csv()) {
+        const textfile::ShortText& key = json_keys[static_cast<std::size_t>(column)];
+        write_short(key, key.length);
+    } else if (column != Column::record) {
+        write_byte(delimiter_);
     }
-    return to;
 }
 
-/// The bytes decoded and escaped, straight into the writer's buffer: a run
-/// of printable ASCII that needs no escape, the most of the text, is moved
-/// as it stands (move_ascii), and only the byte that stops it is looked up.
-/// Reads up to scan_overhang bytes past the text.
-void ExportSink::write_decoded(const unsigned char* bytes, std::size_t count) {
-    if (!rules_.moves_ascii) {
-        write_decoded_bytewise(bytes, count);
-        return;
+/// Writes what opens a value, and tells whether a closing quote is due.
+/// JSON quotes every value. CSV quotes one that holds the delimiter, a
+/// quote or a line feed, or that is not `whole`, since what follows is not
+/// known; and puts an apostrophe, the spreadsheets' own mark of text,
+/// before one that a spreadsheet would take for a formula. Every CSV value
+/// is quoted by this one rule.
+bool ExportSink::open_value(std::span<const unsigned char> value, bool whole) {
+    if (!csv()) {
+        write("\"");
+        return true;
     }
-    const unsigned char* const end = bytes + count;
-    while (bytes != end) {
-        Room room(output_, textfile::TextWriter::most_reserved);
-        unsigned char* to = room.end();
-        // A run moved up to `full`, and a piece put there, write no further
-        // than the room and the scratch past it.
-        unsigned char* const full = to + textfile::TextWriter::most_reserved - textfile::scan_overhang;
-        while (bytes != end && to <= full) {
-            const std::size_t room_left = static_cast<std::size_t>(full - to) + 1;
-            const unsigned char* const stop = bytes + std::min(static_cast<std::size_t>(end - bytes), room_left);
-            const std::size_t moved = textfile::move_ascii(bytes, stop, to, stops_);
-            bytes += moved;
-            to += moved;
-            if (bytes != stop) {
-                const Piece& piece = pieces_[*bytes++];
-                std::memcpy(to, &piece, sizeof piece);
-                to += piece.length;
-            }
+    const bool formula = !value.empty() && starts_formula(value[0]);
+    bool quoted = formula || !whole;
+    // The scan passes printable ASCII but a quote and the delimiter, and
+    // stops at every other byte, which is looked at here.
+    const unsigned char* const end = value.data() + value.size();
+    for (const unsigned char* at = value.data(); !quoted && (at = textfile::find_not_ascii(at, end, csv_stops_)) != end;
+         ++at) {
+        quoted = *at == delimiter_ || *at == '"' || *at == '\n';
+    }
+    if (quoted) {
+        write(formula ? "\"'" : "\"");
+    }
+    return quoted;
+}
+
+void ExportSink::write_value(std::span<const unsigned char> value) {
+    const bool closing = open_value(value, true);
+    write_decoded(value);
+    if (closing) {
+        write("\"");
+    }
+}
+
+/// A value that is not there: JSON's null; CSV has nothing to say it with
+/// but the empty field.
+void ExportSink::write_missing() {
+    if (!csv()) {
+        write("null");
+    }
+}
+
+/// The bytes decoded from the code page and escaped, straight into the
+/// writer's buffer: each byte's piece is one eight-byte move.
+void ExportSink::write_decoded(std::span<const unsigned char> bytes) {
+    constexpr std::size_t room = textfile::TextWriter::most_reserved;
+    constexpr std::size_t per_room = room / sizeof(Piece);
+    while (!bytes.empty()) {
+        const std::span<const unsigned char> now = bytes.first(std::min(bytes.size(), per_room));
+        unsigned char* const start = output_.reserve(room);
+        unsigned char* to = start;
+        for (const unsigned char byte : now) {
+            const Piece& piece = pieces_[byte];
+            std::memcpy(to, &piece, sizeof piece);
+            to += piece.length;
         }
-        room.end() = to;
-        room.commit();
+        output_.commit(static_cast<std::size_t>(to - start));
+        bytes = bytes.subspan(now.size());
     }
 }
 
-/// The bytes decoded and escaped one by one, for a format whose escapes
-/// no scan can find.
-void ExportSink::write_decoded_bytewise(const unsigned char* bytes, std::size_t count) {
-    // Seven bytes at most for each, and the eight-byte move of the last.
-    constexpr std::size_t most = (textfile::TextWriter::most_reserved - 1) / sizeof(Piece);
-    while (count != 0) {
-        const std::size_t now = std::min(count, most);
-        Room room(output_, textfile::TextWriter::most_reserved);
-        room.end() = decode(bytes, now, room.end());
-        room.commit();
-        bytes += now;
-        count -= now;
+/// The first `length` bytes of `text`, by one move of all of it: the writer
+/// has room past what it reserves.
+void ExportSink::write_short(const textfile::ShortText& text, std::size_t length) {
+    std::memcpy(output_.reserve(length), &text, sizeof text);
+    output_.commit(length);
+}
+
+void ExportSink::write_byte(unsigned char byte) {
+    *output_.reserve(1) = byte;
+    output_.commit(1);
+}
+
+/// Bytes as they stand: text of the format's own, or UTF-8.
+void ExportSink::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t now = std::min(bytes.size(), textfile::TextWriter::most_reserved);
+        std::memcpy(output_.reserve(now), bytes.data(), now);
+        output_.commit(now);
+        bytes.remove_prefix(now);
     }
-}
-
-void ExportSink::write_token(const Token& token) {
-    unsigned char* room = output_.reserve(sizeof token);
-    std::memcpy(room, &token, sizeof token);
-    output_.commit(token.length);
-}
-
-/// Text of the file's own, which is ASCII with no line end.
-void ExportSink::write_ascii(std::string_view text) {
-    unsigned char* room = output_.reserve(text.size());
-    std::memcpy(room, text.data(), text.size());
-    output_.commit(text.size());
 }
 
 }  // namespace drinks

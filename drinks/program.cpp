@@ -220,10 +220,23 @@ struct Ending {
     int report_error = 0;
 };
 
+/// The buffer of an export's file. Static, as a stack need not hold it.
+textfile::TextWriter::Storage<export_buffer_size> export_buffer;
+
+/// The writer of the file the run writes: the report's transfers are
+/// 512 bytes, as they always were; an export's file is the program's own,
+/// and is written in fewer, larger transfers.
+textfile::TextWriter output_writer(int fd, Format format, const SystemIo& io) {
+    if (format == Format::report) {
+        return textfile::TextWriter(fd, textfile::Destination::file, io);
+    }
+    return textfile::TextWriter(fd, textfile::Destination::file, export_buffer, io);
+}
+
 Ending convert_files(Files& files, const Choices& choices, int console_fd, const SystemIo& io) {
     textfile::TextReader drinks1(files.drinks1.file.fd(), io);
     textfile::TextReader drinks2(files.drinks2.file.fd(), io);
-    textfile::TextWriter report(files.report.file.fd(), textfile::Destination::file, io);
+    textfile::TextWriter report = output_writer(files.report.file.fd(), choices.format, io);
     const auto console_kind = io.is_console(io.context, console_fd) ? textfile::Destination::console
                                                                     : textfile::Destination::redirected_output;
     textfile::TextWriter console(console_fd, console_kind, io);

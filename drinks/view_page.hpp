@@ -9,7 +9,7 @@
 namespace drinks {
 
 /// A text of the page in parts, each short enough for any compiler to take
-/// as one literal.
+/// as one literal; its line ends are CR LF already, as the file has them.
 struct PageText {
     const std::string_view* parts;
     std::size_t count;

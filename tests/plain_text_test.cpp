@@ -53,9 +53,6 @@ struct Scan {
     const unsigned char* (*find)(const unsigned char*, const unsigned char*, ByteRange);
     std::size_t (*move)(const unsigned char*, unsigned char*, ByteRange);
     const unsigned char* (*find_ascii)(const unsigned char*, const unsigned char*, textfile::AsciiStops);
-    std::size_t (*move_ascii)(const unsigned char*, const unsigned char*, unsigned char*, textfile::AsciiStops);
-    std::size_t (*move_noting)(const unsigned char*, const unsigned char*, unsigned char*, ByteRange, textfile::Notes,
-                               textfile::Noted&);
 };
 
 void PrintTo(const Scan& scan, std::ostream* os) { *os << scan.name; }
@@ -165,109 +162,14 @@ TEST_P(EveryScan, MoveCopiesUpToTheFirstStopAndWritesNoFurtherThanTheOverhang) {
     }
 }
 
-/// The export's move of printable ASCII ends at the first byte that stops
-/// find_not_ascii or at the end given, whichever comes first, and writes
-/// nothing past the overhang beyond that.
-/// Whether a move left the first `moved` bytes of `bytes` at the start of
-/// `destination` (filled with '#' before it) and wrote nothing past them
-/// but the look's overhang.
-template <typename Bytes, typename Destination>
-testing::AssertionResult moved_alone(const Bytes& bytes, const Destination& destination, std::size_t moved) {
-    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(moved), destination.begin())) {
-        return testing::AssertionFailure() << "the bytes moved differ";
-    }
-    const auto untouched = destination.begin() + static_cast<std::ptrdiff_t>(moved + textfile::scan_overhang + 1);
-    if (!std::all_of(untouched, destination.end(), [](unsigned char c) { return c == '#'; })) {
-        return testing::AssertionFailure() << "a byte past the move and its overhang was written";
-    }
-    return testing::AssertionSuccess();
-}
-
-TEST_P(EveryScan, MoveAsciiCopiesUpToTheFirstStopOrTheEnd) {
-    for (const textfile::AsciiStops stops : ascii_stops) {
-        for (int value = 0; value <= 0xFF; ++value) {
-            for (std::size_t position = 0; position < 40; ++position) {
-                auto bytes = bytes_with(value, position);
-                std::fill(bytes.begin() + 40, bytes.end(), 'b');  // plain past the end: only the end stops
-                for (const std::size_t length : {std::size_t{0}, position, position + 1, std::size_t{40}}) {
-                    const unsigned char* end = bytes.data() + length;
-                    const std::size_t expected =
-                        static_cast<std::size_t>(first_not_ascii_one_by_one(bytes.data(), end, stops) - bytes.data());
-                    std::array<unsigned char, bytes.size() + 1 + textfile::scan_overhang> destination;
-                    destination.fill('#');
-                    const std::size_t moved = GetParam().move_ascii(bytes.data(), end, destination.data(), stops);
-                    ASSERT_EQ(moved, expected) << "byte " << value << " at " << position << ", length " << length;
-                    ASSERT_TRUE(moved_alone(bytes, destination, moved))
-                        << "byte " << value << " at " << position << ", length " << length;
-                }
-            }
-        }
-    }
-}
-
-/// The exports' move of a field's run ends where find_not_plain would
-/// stop or at the end given, whichever comes first, as move_ascii's does,
-/// and tells besides, for each of its two sets of bytes, whether
-/// find_not_ascii would stop inside the run at one, never past its end;
-/// what it was told before it keeps.
-TEST_P(EveryScan, MoveNotingMovesUpToTheFirstStopOrTheEndAndNotesOnlyTheRun) {
-    // As CSV notes a field: what it changes, and its delimiter.
-    constexpr textfile::AsciiStops delimiter = {',', ','};
-    const textfile::Notes notes[] = {{ascii_stops[0], ascii_stops[1]}, {ascii_stops[1], ascii_stops[0]},
-                                     {{'"', '"'}, delimiter}, {delimiter, {'"', '"'}}};
-    for (const ByteRange stops : {textfile::no_bytes, digits}) {
-        for (const textfile::Notes note : notes) {
-            for (int value = 0; value <= 0xFF; ++value) {
-                for (std::size_t position = 0; position < 40; ++position) {
-                    // Bytes of both sets right after the byte looked for,
-                    // where they are no part of a run that stops there;
-                    // plain text past the end, so that only the end stops.
-                    auto bytes = bytes_with(value, position);
-                    bytes[position + 1] = '"';
-                    bytes[position + 2] = ',';
-                    std::fill(bytes.begin() + 42, bytes.end(), 'b');
-                    for (const std::size_t length : {std::size_t{0}, position, position + 1, std::size_t{41}}) {
-                        const unsigned char* const end = bytes.data() + length;
-                        const unsigned char* const stop = first_stop_one_by_one(bytes.data(), end, stops);
-                        const std::size_t expected = static_cast<std::size_t>(stop - bytes.data());
-                        const bool first = first_not_ascii_one_by_one(bytes.data(), stop, note.first) != stop;
-                        const bool second = first_not_ascii_one_by_one(bytes.data(), stop, note.second) != stop;
-                        for (const textfile::Noted before : {textfile::Noted{false, false}, textfile::Noted{true, false},
-                                                             textfile::Noted{false, true}}) {
-                            std::array<unsigned char, bytes.size() + 1 + textfile::scan_overhang> destination;
-                            destination.fill('#');
-                            textfile::Noted noted = before;
-                            const std::size_t moved =
-                                GetParam().move_noting(bytes.data(), end, destination.data(), stops, note, noted);
-                            const auto where = [&] {
-                                return testing::Message() << "byte " << value << " at " << position << ", length "
-                                                          << length << ", noted before " << before.first
-                                                          << before.second;
-                            };
-                            ASSERT_EQ(moved, expected) << where();
-                            ASSERT_EQ(noted.first, before.first || first) << where();
-                            ASSERT_EQ(noted.second, before.second || second) << where();
-                            ASSERT_TRUE(moved_alone(bytes, destination, moved)) << where();
-                        }
-                    }
-                }
-            }
-        }
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Scans, EveryScan,
     ::testing::Values(Scan{"processor", &textfile::find_not_plain<textfile::ProcessorScan>,
                            &textfile::move_plain<textfile::ProcessorScan>,
-                           &textfile::find_not_ascii<textfile::ProcessorScan>,
-                           &textfile::move_ascii<textfile::ProcessorScan>,
-                           &textfile::move_plain_noting<textfile::ProcessorScan>},
+                           &textfile::find_not_ascii<textfile::ProcessorScan>},
                       Scan{"portable", &textfile::find_not_plain<textfile::PortableScan>,
                            &textfile::move_plain<textfile::PortableScan>,
-                           &textfile::find_not_ascii<textfile::PortableScan>,
-                           &textfile::move_ascii<textfile::PortableScan>,
-                           &textfile::move_plain_noting<textfile::PortableScan>}),
+                           &textfile::find_not_ascii<textfile::PortableScan>}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 /// A writer on a memory file, and what it wrote once flushed.

@@ -172,6 +172,31 @@ TEST(Program, RefusedReportWriteIsReportedOnce) {
     EXPECT_EQ(failed.console, good.console) << "the run goes to its end";
 }
 
+/// The report and standard output are written 512 bytes a transfer, as a
+/// DOS text file always was; an export's file, the program's own, 64 KiB
+/// a transfer. Only the last transfer of each may be shorter.
+TEST(Program, EachFileIsWrittenInTransfersOfItsBuffersSize) {
+    const std::string drinks1 = repeated(record, 3000);
+    const std::string drinks2 = repeated(partner, 3000);
+    const auto transfers = [](std::size_t bytes, std::size_t size) { return (bytes + size - 1) / size; };
+    for (const auto& [format, size] : {std::pair{drinks::Format::report, textfile::buffer_size},
+                                       std::pair{drinks::Format::csv, drinks::export_buffer_size},
+                                       std::pair{drinks::Format::json, drinks::export_buffer_size},
+                                       std::pair{drinks::Format::html, drinks::export_buffer_size}}) {
+        ScriptedIo io(std::string(drinks::output_name(format)));
+        const ProgramRun run = run_in_directory(drinks1, drinks2, io, -1, {.format = format});
+        ASSERT_GT(run.report.size(), 3 * size) << drinks::output_name(format);
+        EXPECT_EQ(io.bytes_moved(), run.report.size()) << drinks::output_name(format);
+        EXPECT_EQ(io.transfers(), transfers(run.report.size(), size)) << drinks::output_name(format);
+    }
+    MemoryFile console;
+    ScriptedIo console_io(console.fd());
+    run_in_directory(drinks1, drinks2, console_io, console.fd(), {.format = drinks::Format::csv});
+    const std::string shown = console.contents();
+    ASSERT_GT(shown.size(), 3 * textfile::buffer_size);
+    EXPECT_EQ(console_io.transfers(), transfers(shown.size(), textfile::buffer_size));
+}
+
 /// Some file systems report a lost write only when the file is closed.
 TEST(Program, FailedCloseOfTheReportIsReported) {
     ScriptedIo io(std::string("drinks.out"));

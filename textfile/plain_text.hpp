@@ -76,28 +76,6 @@ const unsigned char* find_not_ascii(const unsigned char* begin, const unsigned c
         begin, end, [stops](const unsigned char* at) { return Scan::ascii_stop_mask(at, stops.first, stops.second); });
 }
 
-/// Moves the run of printable ASCII at `from` that find_not_ascii would
-/// find before `end` to `to`, and gives its length. Each move takes
-/// `Scan::width` bytes, so the last may read up to `scan_overhang` bytes
-/// past where the run ends, and write as many past its place in `to`,
-/// which must have room for them: none of that is text.
-template <class Scan = ProcessorScan>
-std::size_t move_ascii(const unsigned char* from, const unsigned char* end, unsigned char* to, AsciiStops stops) {
-    const std::size_t count = static_cast<std::size_t>(end - from);
-    for (std::size_t length = 0;; length += Scan::width) {
-        // Through a copy of its own, as in move_plain.
-        unsigned char bytes[Scan::width];
-        std::memcpy(bytes, from + length, Scan::width);
-        std::memcpy(to + length, bytes, Scan::width);
-        const typename Scan::Mask mask = Scan::ascii_stop_mask(bytes, stops.first, stops.second);
-        const std::size_t ahead = count - length;
-        if (mask != 0 || ahead <= Scan::width) {
-            const std::size_t plain = mask != 0 ? Scan::first_stop(mask) : Scan::width;
-            return length + (plain < ahead ? plain : ahead);
-        }
-    }
-}
-
 /// Moves the run at `run` that find_not_plain would find, up to its first
 /// stop, to `destination`, and gives its length. There is no bound but the
 /// stop: the run must be followed by one (a reader keeps a NUL after its
@@ -117,59 +95,6 @@ std::size_t move_plain(const unsigned char* run, unsigned char* destination, Byt
         if (const typename Scan::Mask mask = Scan::stop_mask(bytes, stops)) {
             return length + Scan::first_stop(mask);
         }
-    }
-}
-
-/// The bytes a move notes the run it moves for: two sets, each what
-/// find_not_ascii would stop at with those stops.
-struct Notes {
-    AsciiStops first;
-    AsciiStops second;
-};
-
-/// What a move found of each set of its Notes in the runs it moved: set
-/// when a run holds one of its bytes, and never cleared.
-struct Noted {
-    bool first = false;
-    bool second = false;
-};
-
-/// Moves the run of plain text at `from` that find_not_plain would find
-/// before `end` to `to`, and gives its length, as move_ascii moves its
-/// run: the last move may read and write up to `scan_overhang` bytes past
-/// where the run ends. Notes besides whether the run holds a byte of each
-/// set of `notes`, from the same looks: an export then knows, once a field
-/// is whole, whether it must look at its bytes again. Inlined, so that
-/// the stops of each call are known where it is compiled.
-template <class Scan = ProcessorScan>
-[[gnu::always_inline]] inline std::size_t move_plain_noting(const unsigned char* from, const unsigned char* end,
-                                                            unsigned char* to, ByteRange stops, Notes notes,
-                                                            Noted& noted) {
-    const std::size_t count = static_cast<std::size_t>(end - from);
-    // Kept apart from `noted` until the end: a store into `to` might
-    // overwrite that as far as the compiler knows.
-    typename Scan::Mask whole_first = 0;
-    typename Scan::Mask whole_second = 0;
-    for (std::size_t length = 0;; length += Scan::width) {
-        unsigned char bytes[Scan::width];
-        std::memcpy(bytes, from + length, Scan::width);
-        std::memcpy(to + length, bytes, Scan::width);
-        const typename Scan::Mask stop = Scan::stop_mask(bytes, stops);
-        const typename Scan::Mask first = Scan::ascii_stop_mask(bytes, notes.first.first, notes.first.second);
-        const typename Scan::Mask second = Scan::ascii_stop_mask(bytes, notes.second.first, notes.second.second);
-        const std::size_t ahead = count - length;
-        if (stop != 0 || ahead <= Scan::width) {
-            const std::size_t plain = stop != 0 ? Scan::first_stop(stop) : Scan::width;
-            const std::size_t run = plain < ahead ? plain : ahead;
-            // The ASCII masks are exact in every byte, so their first byte
-            // tells whether any of the run's bytes here is one; a mask of
-            // none gives a place past the look, and so past the run.
-            noted.first = noted.first | (whole_first != 0) | (Scan::first_stop(first) < run);
-            noted.second = noted.second | (whole_second != 0) | (Scan::first_stop(second) < run);
-            return length + run;
-        }
-        whole_first |= first;
-        whole_second |= second;
     }
 }
 

@@ -13,8 +13,19 @@ TextWriter::TextWriter(int fd, Destination destination, const SystemIo& io, std:
       destination_(destination),
       io_(io),
       capacity_(capacity),
-      fast_limit_(destination == Destination::console ? 0 : capacity) {
+      fast_limit_(destination == Destination::console ? 0 : capacity),
+      buffer_(own_buffer_.data()) {
     assert(capacity_ >= 1 && capacity_ <= buffer_size);
+}
+
+TextWriter::TextWriter(int fd, Destination destination, std::span<unsigned char> storage, const SystemIo& io)
+    : fd_(fd),
+      destination_(destination),
+      io_(io),
+      capacity_(storage.size() - spill_room),
+      fast_limit_(destination == Destination::console ? 0 : capacity_),
+      buffer_(storage.data()) {
+    assert(storage.size() > spill_room);
 }
 
 void TextWriter::put(std::string_view text) {
@@ -57,7 +68,7 @@ void TextWriter::spill() {
     while (used_ > capacity_) {
         transfer(capacity_);
         used_ -= capacity_;
-        std::memmove(buffer_.data(), buffer_.data() + capacity_, used_);
+        std::memmove(buffer_, buffer_ + capacity_, used_);
     }
     end_call();
 }
@@ -71,7 +82,7 @@ void TextWriter::flush() {
 void TextWriter::transfer(std::size_t size) {
     std::size_t done = 0;
     while (done < size && error_ == 0) {
-        const ssize_t count = io_.write(io_.context, fd_, buffer_.data() + done, size - done);
+        const ssize_t count = io_.write(io_.context, fd_, buffer_ + done, size - done);
         if (count > 0) {
             done += static_cast<std::size_t>(count);
         } else if (count == 0) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace textfile {
@@ -33,8 +34,16 @@ enum class Destination {
 /// once at the end. The writer does not own the file descriptor.
 class TextWriter {
 public:
+    /// A writer whose buffer of `capacity` bytes, at most `buffer_size`, is
+    /// its own.
     TextWriter(int fd, Destination destination, const SystemIo& io = system_io(),
                std::size_t capacity = buffer_size);
+    /// A writer whose buffer is `storage`, which outlives it: for a buffer
+    /// larger than a stack should hold. It buffers all of the storage but
+    /// the room that reserve() promises past what it holds (WriterStorage).
+    TextWriter(int fd, Destination destination, std::span<unsigned char> storage, const SystemIo& io = system_io());
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
 
     void put(unsigned char character) {
         // `used` is read once: a store into the byte buffer could alias the
@@ -44,7 +53,7 @@ public:
             buffer_[used] = character;
             used_ = used + 1;
         } else if (character == line_feed && used + sizeof line_end <= fast_limit_) {
-            put_line_end(buffer_.data() + used);
+            put_line_end(buffer_ + used);
             used_ = used + sizeof line_end;
         } else {
             put_slowly(character);
@@ -63,7 +72,7 @@ public:
     /// a copy may move whole blocks of bytes whatever its length.
     unsigned char* reserve([[maybe_unused]] std::size_t size) {
         assert(size <= most_reserved);
-        return buffer_.data() + used_;
+        return buffer_ + used_;
     }
 
     /// Puts the first `count` bytes of the reserved room as they stand,
@@ -121,8 +130,14 @@ private:
     int error_ = 0;
     // Room past the capacity for what is reserved, and past that the
     // scratch that reserve() promises.
-    static constexpr std::size_t spill_room = most_reserved;
-    std::array<unsigned char, buffer_size + spill_room + 1 + scan_overhang> buffer_;
+    static constexpr std::size_t spill_room = most_reserved + 1 + scan_overhang;
+    std::array<unsigned char, buffer_size + spill_room> own_buffer_;
+    unsigned char* buffer_;
+
+public:
+    /// Storage for a writer's buffer of `capacity` bytes.
+    template <std::size_t capacity>
+    using Storage = std::array<unsigned char, capacity + spill_room>;
 };
 
 }  // namespace textfile
