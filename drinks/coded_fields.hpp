@@ -7,7 +7,6 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -104,43 +103,6 @@ struct LabelTable {
 
 /// The table of coded_fields[field].
 const LabelTable& label_table(std::size_t field);
-
-/// How many codes the table of `field` labels.
-constexpr std::size_t labelled_codes(const CodedField& field) {
-    std::size_t count = 0;
-    for (int code = 0; code <= 0xFF; ++code) {
-        count += field.label_of(code) ? std::size_t{1} : std::size_t{0};
-    }
-    return count;
-}
-
-/// How many combinations of codes, each labelled or not, the positions of
-/// `field` can hold.
-constexpr std::size_t code_combinations(const CodedField& field) {
-    const std::size_t choices = labelled_codes(field) + 1;
-    std::size_t count = 1;
-    for (int position = field.first; position <= field.last; ++position) {
-        count *= choices;
-    }
-    return count;
-}
-
-/// The combinations of every coded field, and the most codes one labels.
-constexpr std::size_t all_code_combinations() {
-    std::size_t count = 0;
-    for (const CodedField& field : coded_fields) {
-        count += code_combinations(field);
-    }
-    return count;
-}
-
-constexpr std::size_t most_labelled_codes() {
-    std::size_t most = 0;
-    for (const CodedField& field : coded_fields) {
-        most = std::max(most, labelled_codes(field));
-    }
-    return most;
-}
 
 /// The fourteen characters of a coded run, counted from 1 as in the layout:
 /// the code digit that ended the scan, then the thirteen the decoder reads.
