@@ -6,7 +6,7 @@
 // a change to a sink shows in its cost alone, which the machine's system
 // calls and disk hide in a real run's wall time. Run in a database's folder:
 //
-//   sink_timing ROUNDS FORMAT...        (FORMAT: report, csv or json)
+//   sink_timing ROUNDS FORMAT...        (FORMAT: report, csv, json or html)
 
 #include "drinks/conversion.hpp"
 #include "textfile/system_io.hpp"
@@ -67,7 +67,12 @@ double best_of(Memory& memory, const textfile::SystemIo& io, const drinks::Choic
         memory.written = 0;
         textfile::TextReader drinks1(first_input, io);
         textfile::TextReader drinks2(first_input + 1, io);
-        textfile::TextWriter output(first_input + 2, textfile::Destination::file, io);
+        // The program's own writers: 512 bytes for the report, 64 KiB for an
+        // export's file.
+        static textfile::TextWriter::Storage<drinks::export_buffer_size> export_buffer;
+        textfile::TextWriter report(first_input + 2, textfile::Destination::file, io);
+        textfile::TextWriter exported(first_input + 2, textfile::Destination::file, export_buffer, io);
+        textfile::TextWriter& output = choices.format == drinks::Format::report ? report : exported;
         textfile::TextWriter console(first_input + 3, textfile::Destination::redirected_output, io);
         const auto start = std::chrono::steady_clock::now();
         drinks::convert({drinks1, drinks2, output, console}, choices);
