@@ -135,9 +135,13 @@ TEST(Program, OperandAsLongAsThePathBufferIsTooLong) {
     const std::string too_long = longest + ".";  // "..", one byte more
     MemoryFile console;
     WorkingDirectory inside(directory.path());
-    const drinks::Outcome refused = drinks::run_program(too_long.c_str(), console.fd());
+    // Refused by the program itself, not by the system after a copy into
+    // the buffer, which would give the same message.
+    ScriptedIo io{std::string()};
+    const drinks::Outcome refused = drinks::run_program(too_long.c_str(), console.fd(), io);
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(testing_support::lines(refused), std::vector<std::string>{"drinkconv: " + too_long + ": File name too long"});
+    EXPECT_EQ(io.folders_opened(), 0u);
     EXPECT_EQ(console.contents(), "");
     if (on_windows) {
         GTEST_SKIP() << "Windows opens no path of that length without its long-path prefix";
@@ -146,6 +150,33 @@ TEST(Program, OperandAsLongAsThePathBufferIsTooLong) {
     EXPECT_EQ(converted.exit_status, 0);
     EXPECT_EQ(testing_support::lines(converted), std::vector<std::string>{});
     EXPECT_EQ(converted.records_converted, 1u);
+}
+
+/// Windows lists every case of a name that a folder holds; the name
+/// exactly as asked wins over the others, as where it is found alone.
+TEST(Program, TheExactNameWinsOverOtherCasesInTheListing) {
+    ScriptedIo io{std::string()};
+    io.also_list("DRINKS1.DAT");
+    io.also_list("Drinks2.Dat");
+    const ProgramRun run = run_in_directory(record, partner, io);
+    EXPECT_EQ(run.outcome.exit_status, 0);
+    EXPECT_EQ(run.messages, std::vector<std::string>{});
+    EXPECT_EQ(run.outcome.records_converted, 1u);
+    EXPECT_STREQ(run.outcome.drinks1_name.text, "drinks1.dat");
+}
+
+/// A system call that fails without saying why is a failure all the same:
+/// neither the end of an input nor a transfer to try again.
+TEST(Program, RefusalWithoutAReasonIsAnInputOutputError) {
+    for (const char* file : {"drinks1.dat", "drinks.out"}) {
+        ScriptedIo io{std::string(file)};
+        io.inject(1, Fault::refuse, 0);
+        const ProgramRun run = run_in_directory(repeated(record, 3), repeated(partner, 3), io);
+        EXPECT_EQ(run.outcome.exit_status, 1) << file;
+        EXPECT_EQ(run.messages, std::vector<std::string>{"drinkconv: " + std::string(file) + ": Input/output error"})
+            << file;
+        EXPECT_EQ(io.refusals(), 1u) << file << ": the refused call was made again";
+    }
 }
 
 TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {

@@ -147,6 +147,10 @@ ScriptedIo::ScriptedIo(int fd) : ScriptedIo(std::string()) { fd_ = fd; }
 
 ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), file_name_(std::move(file_name)) {
     table_.context = this;
+    table_.open_folder = [](void* context, const char* path, textfile::Folder* folder) {
+        ++self(context).folders_opened_;
+        return textfile::system_io().open_folder(nullptr, path, folder);
+    };
     table_.find_names = [](void* context, const textfile::Folder& folder, const char* name,
                            textfile::NameMatches* matches) { return self(context).find(folder, name, matches); };
     table_.open_for_reading = [](void* context, const textfile::Folder& folder, const char* name) {
@@ -183,6 +187,11 @@ int ScriptedIo::find(const textfile::Folder& folder, const char* name, textfile:
         return -1;
     }
     const int result = textfile::system_io().find_names(nullptr, folder, name, matches);
+    for (const std::string& listed : also_listed_) {
+        if (result == 0 && textfile::same_dos_name(listed.c_str(), name) && !matches->holds(listed.c_str())) {
+            matches->add(listed.c_str());
+        }
+    }
     // Whatever was found goes before it can be opened, as when another
     // program removes it at that moment.
     if (vanish_after_listing_) {
@@ -244,7 +253,7 @@ ssize_t ScriptedIo::transfer(int fd, std::size_t count, Transfer real) {
     case Fault::refuse:
         refusing_ = true;
         ++refusals_;
-        errno = error_;
+        errno = refusals_ <= 1000 ? error_ : ENOSPC;
         return -1;
     case Fault::short_then_refuse:
         refusing_ = true;

@@ -118,7 +118,9 @@ public:
     operator const textfile::SystemIo&() const { return table_; }
 
     /// Transfer number `at` (counted from 1) on the file does `fault`.
-    /// After `refuse` or `short_then_refuse` every later transfer is refused.
+    /// After `refuse` or `short_then_refuse` every later transfer is refused,
+    /// with `error`; past the thousandth refusal with ENOSPC, so that a
+    /// caller that retries for ever ends, and shows it.
     void inject(std::size_t at, Fault fault, int error = EIO);
     /// Every transfer on the file does `fault` (`one_byte` or `interrupt`).
     void every_call(Fault fault) { every_ = fault; }
@@ -130,6 +132,11 @@ public:
     void refuse_listing(int error) { listing_error_ = error; }
     /// Every file a look-up finds is removed before the caller can open it.
     void remove_what_is_found() { vanish_after_listing_ = true; }
+    /// Every look-up of a name that `name` matches in any case lists it
+    /// too, as Windows lists every case a folder holds.
+    void also_list(std::string name) { also_listed_.push_back(std::move(name)); }
+    /// How many folders were opened.
+    std::size_t folders_opened() const { return folders_opened_; }
     /// Whether the console window is the program's alone.
     void own_console(bool own) { own_console_ = own; }
     /// Whether the process was started by the desktop's file manager.
@@ -161,6 +168,8 @@ private:
     int cut_error_ = 0;
     int listing_error_ = 0;
     bool vanish_after_listing_ = false;
+    std::vector<std::string> also_listed_;
+    std::size_t folders_opened_ = 0;
     bool own_console_ = false;
     bool from_file_manager_ = false;
     bool refusing_ = false;
