@@ -7,12 +7,15 @@
 
 #include "test_support.hpp"
 #include "textfile/file.hpp"
+#include "textfile/windows/file_manager.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,5 +106,38 @@ TEST(WindowsFiles, ReasonsReadAsOnPosix) {
     EXPECT_STREQ(textfile::describe(ENOSPC), "No space left on device");
     EXPECT_STREQ(textfile::describe(EIO), "Input/output error");
 }
+
+/// The processes a decision is made from, and what it must decide.
+struct ParentCase {
+    const char* name;
+    std::vector<textfile::windows::ProcessFacts> processes;  ///< this process is id 7
+    bool from_explorer;
+};
+
+void PrintTo(const ParentCase& c, std::ostream* os) { *os << c.name; }
+
+class StartedByExplorer : public ::testing::TestWithParam<ParentCase> {};
+
+TEST_P(StartedByExplorer, OnlyFromAnExplorerOlderThanThisProcess) {
+    EXPECT_EQ(textfile::windows::started_by_explorer(7, GetParam().processes), GetParam().from_explorer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parents, StartedByExplorer,
+    ::testing::Values(
+        ParentCase{"older_explorer", {{7, 3, "drinkconv.exe", true, 200}, {3, 1, "explorer.exe", true, 100}}, true},
+        ParentCase{"explorer_in_another_case", {{7, 3, "drinkconv.exe", true, 200}, {3, 1, "Explorer.EXE", true, 100}},
+                   true},
+        // The parent ended, and a later Explorer took its id.
+        ParentCase{"younger_explorer_under_the_parents_id",
+                   {{7, 3, "drinkconv.exe", true, 200}, {3, 1, "explorer.exe", true, 300}}, false},
+        ParentCase{"explorer_that_has_ended", {{7, 3, "drinkconv.exe", true, 200}, {3, 1, "explorer.exe", false, 100}},
+                   false},
+        ParentCase{"another_program", {{7, 3, "drinkconv.exe", true, 200}, {3, 1, "taskeng.exe", true, 100}}, false},
+        ParentCase{"a_name_that_only_ends_so", {{7, 3, "drinkconv.exe", true, 200}, {3, 1, "notexplorer.exe", true, 100}},
+                   false},
+        ParentCase{"no_parent_listed", {{7, 3, "drinkconv.exe", true, 200}}, false},
+        ParentCase{"not_listed_itself", {{3, 1, "explorer.exe", true, 100}}, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

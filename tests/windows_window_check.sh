@@ -3,8 +3,9 @@
 # Starts the Windows build's drinkconv.exe under Wine, on a virtual display,
 # in a console window of its own, in a shared console and redirected
 # (tests/windows/own_window_check.cpp), on a database that converts and on
-# one that fails. The launcher runs twice: as a copy named explorer.exe, the
-# parent a double click gives, and under its own name, as a scheduler or a
+# one that fails. The launcher runs twice: as a copy named Explorer.EXE, the
+# parent a double click gives (in another case than the program spells it,
+# which it must not tell apart), and under its own name, as a scheduler or a
 # script's "start" would be; the program must wait for Enter in its own
 # console from Explorer only. Then `wine drinkconv.exe` from a terminal (a
 # pseudo-terminal as standard input and output, nothing typed): it must end
@@ -35,8 +36,8 @@ windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 mkdir "$work/converts" "$work/fails" "$work/launcher"
 cp examples/drinks1.dat examples/drinks2.dat "$work/converts/"
 cp examples/drinks1.dat "$work/fails/"
-cp "$build/tests/own_window_check.exe" "$work/launcher/explorer.exe"
-for launcher in "$work/launcher/explorer.exe" "$build/tests/own_window_check.exe"; do
+cp "$build/tests/own_window_check.exe" "$work/launcher/Explorer.EXE"
+for launcher in "$work/launcher/Explorer.EXE" "$build/tests/own_window_check.exe"; do
   for folder in converts fails; do
     echo "-- $(basename "$launcher") starts it, on a database that $folder"
     timeout --kill-after=10 180 xvfb-run -a "$loader" "$launcher" \

@@ -5,6 +5,7 @@
 // program can name it by a small integer, as on POSIX.
 
 #include "textfile/system_io.hpp"
+#include "textfile/windows/file_manager.hpp"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace textfile {
 
@@ -213,45 +215,31 @@ bool console_is_its_own(void*) {
     return GetConsoleProcessList(processes, 2) == 1;
 }
 
-/// The id of the process that started process `id`, from the system's list
-/// of processes; 0 when `id` is not in it.
-DWORD parent_of(HANDLE snapshot, DWORD id, char (&parent_name)[MAX_PATH]) {
+/// What `snapshot` and the system say of process `id`, its name kept in
+/// `name`; false when the snapshot does not list it. A process whose times
+/// cannot be read counts as not running.
+bool facts_of(HANDLE snapshot, DWORD id, windows::ProcessFacts& facts, char (&name)[MAX_PATH]) {
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    DWORD parent = 0;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ProcessID == id) {
-            parent = entry.th32ParentProcessID;
-            break;
+        if (entry.th32ProcessID != id) {
+            continue;
         }
-    }
-    parent_name[0] = '\0';
-    entry.dwSize = sizeof entry;
-    for (BOOL more = parent != 0 && Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ProcessID == parent) {
-            std::memcpy(parent_name, entry.szExeFile, sizeof parent_name);
-            parent_name[sizeof parent_name - 1] = '\0';
-            return parent;
+        std::memcpy(name, entry.szExeFile, sizeof name);
+        name[sizeof name - 1] = '\0';
+        facts = {.id = id, .parent = entry.th32ParentProcessID, .name = name, .running = false, .started = 0};
+        if (const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {
+            FILETIME started{}, unused{};
+            DWORD status = 0;
+            if (GetProcessTimes(process, &started, &unused, &unused, &unused) && GetExitCodeProcess(process, &status)) {
+                facts.running = status == STILL_ACTIVE;
+                facts.started = std::uint64_t{started.dwHighDateTime} << 32 | started.dwLowDateTime;
+            }
+            CloseHandle(process);
         }
+        return true;
     }
-    return 0;
-}
-
-/// Whether process `parent` is running and is older than this process: an
-/// id is used again once its process has ended, and a process started
-/// after this one cannot have started it.
-bool started_before_this_process(DWORD parent) {
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
-    if (process == nullptr) {
-        return false;
-    }
-    FILETIME parent_start{}, own_start{}, unused{};
-    DWORD status = 0;
-    const bool known = GetProcessTimes(process, &parent_start, &unused, &unused, &unused) &&
-                       GetProcessTimes(GetCurrentProcess(), &own_start, &unused, &unused, &unused) &&
-                       GetExitCodeProcess(process, &status);
-    CloseHandle(process);
-    return known && status == STILL_ACTIVE && CompareFileTime(&parent_start, &own_start) <= 0;
+    return false;
 }
 
 /// A double click in Explorer starts the program as a child of Explorer's
@@ -262,10 +250,16 @@ bool started_by_file_manager(void*) {
     if (snapshot == INVALID_HANDLE_VALUE) {
         return false;
     }
-    char parent_name[MAX_PATH];
-    const DWORD parent = parent_of(snapshot, GetCurrentProcessId(), parent_name);
+    // This process and its parent are all the decision looks at.
+    windows::ProcessFacts processes[2];
+    char names[2][MAX_PATH];
+    const DWORD own = GetCurrentProcessId();
+    std::size_t count = 0;
+    if (facts_of(snapshot, own, processes[0], names[0])) {
+        count = facts_of(snapshot, processes[0].parent, processes[1], names[1]) ? 2 : 1;
+    }
     CloseHandle(snapshot);
-    return parent != 0 && lstrcmpiA(parent_name, "explorer.exe") == 0 && started_before_this_process(parent);
+    return windows::started_by_explorer(own, std::span(processes, count));
 }
 
 /// Each transfer is at most one buffer, far below what a DWORD holds.
@@ -318,6 +312,21 @@ void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*, un
 }  // namespace
 
 const SystemIo& system_io() { return windows_io; }
+
+bool windows::started_by_explorer(unsigned long own, std::span<const ProcessFacts> processes) {
+    const auto find = [processes](unsigned long id) -> const ProcessFacts* {
+        for (const ProcessFacts& process : processes) {
+            if (process.id == id) {
+                return &process;
+            }
+        }
+        return nullptr;
+    };
+    const ProcessFacts* const self = find(own);
+    const ProcessFacts* const parent = self != nullptr && self->parent != 0 ? find(self->parent) : nullptr;
+    return parent != nullptr && lstrcmpiA(parent->name, "explorer.exe") == 0 && parent->running &&
+           parent->started <= self->started;
+}
 
 const char* describe(int error) {
     // The C runtime's own texts differ from one runtime to the next; these
