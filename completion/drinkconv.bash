@@ -21,11 +21,23 @@ _drinkconv_values()
     printf '%s\n' "${refusal// or /$'\n'}"
 }
 
+# The longest prefix its arguments share, case and all.
+_drinkconv_shared_prefix()
+{
+    local prefix=$1 word
+    for word in "${@:2}"; do
+        while [[ $word != "$prefix"* ]]; do
+            prefix=${prefix%?}
+        done
+    done
+    printf '%s' "$prefix"
+}
+
 # The operand: a folder, or one of the database's three files, whose names
 # the program takes in any case (DRINKS1.DAT), so they complete in any case.
 _drinkconv_operand()
 {
-    local typed=$1 folder='' path name
+    local typed=$1 folder='' path name names=()
     _filedir -d
     # The word as a path: the quotes and backslashes readline leaves in it
     # taken away by hand, since evaluating the word would run what it holds.
@@ -45,7 +57,19 @@ _drinkconv_operand()
             *) continue ;;
         esac
         [[ ${name,,} == "$start"* ]] || continue
-        COMPREPLY+=("$path")
+        names+=("$name")
+    done
+    # Names that differ from what was typed only in case share a shorter
+    # prefix than it (DRINKS1.DAT and Drinks2.Dat share "D" where "dr" was
+    # typed), and readline would cut the word back to that prefix: each then
+    # keeps what was typed, in its case, which the program takes as well.
+    local shared as_typed=${typed##*/}
+    shared=$(_drinkconv_shared_prefix "${COMPREPLY[@]}" "${names[@]/#/$folder}")
+    for name in "${names[@]}"; do
+        if [[ -n $shared && ${#shared} -lt ${#typed} ]]; then
+            name=$as_typed${name:${#as_typed}}
+        fi
+        COMPREPLY+=("$folder$name")
     done
     compopt -o filenames 2>/dev/null
 }

@@ -35,9 +35,10 @@ chmod +x "$work/bin/drinkconv"
 
 # A database folder whose names are in every case, with look-alikes.
 data=$work/data
-mkdir -p "$data/old disk" "$data/drafts" "$data/-dashed"
+mkdir -p "$data/old disk" "$data/drafts" "$data/-dashed" "$data/cased"
 touch "$data/DRINKS1.DAT" "$data/Drinks2.Dat" "$data/drinks.OUT" "$data/drinks3.dat" \
-  "$data/notes.txt" "$data/drafts.txt" "$data/old disk/drinks1.dat"
+  "$data/notes.txt" "$data/drafts.txt" "$data/old disk/drinks1.dat" \
+  "$data/cased/DRINKS.OUT" "$data/cased/DRINKS1.DAT" "$data/cased/Drinks2.Dat"
 
 cd "$data"
 status=0
@@ -91,12 +92,15 @@ completes "$PROGRAM" 'drinkconv --c' --code-page=
 completes "$PROGRAM" 'drinkconv --format = csv --v' --version
 
 echo "-- the operand: folders, and the database's three names in any case"
-completes "$PROGRAM" 'drinkconv ' -dashed drafts 'old disk' DRINKS1.DAT Drinks2.Dat drinks.OUT
+completes "$PROGRAM" 'drinkconv ' -dashed cased drafts 'old disk' DRINKS1.DAT Drinks2.Dat drinks.OUT
 completes "$PROGRAM" 'drinkconv dr' drafts DRINKS1.DAT Drinks2.Dat drinks.OUT
 completes "$PROGRAM" 'drinkconv DRINKS2' Drinks2.Dat
 completes "$PROGRAM" 'drinkconv --format = json drinks.o' drinks.OUT
 completes "$PROGRAM" 'drinkconv old%20disk/' 'old disk/drinks1.dat'
 completes "$PROGRAM" 'drinkconv -- -' -dashed
+# Whose shared prefix, D, is shorter than what was typed: what was typed stays.
+completes "$PROGRAM" 'drinkconv cased/dr' cased/drINKS.OUT cased/drINKS1.DAT cased/drinks2.Dat
+completes "$PROGRAM" 'drinkconv cased/DRINKS1' cased/DRINKS1.DAT
 
 echo "-- another program's lists are its own"
 completes "$STANDIN" 'drinkconv -' --format= --delimiter= --help
