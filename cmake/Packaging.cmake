@@ -318,7 +318,11 @@ else()
     /usr/share/man /usr/share/man/man1 /usr/share/bash-completion /usr/share/bash-completion/completions)
   # No /usr/lib/.build-id links: the Debian package has none, and they
   # would be the only files of the package outside its own folders.
-  set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none\n%define packager ${DRINKCONV_CONTACT}")
+  # Its build time and every file's time are SOURCE_DATE_EPOCH's, and its
+  # build host no machine's name, so that two builds give the same bytes.
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none\n%define packager ${DRINKCONV_CONTACT}
+%define use_source_date_epoch_as_buildtime 1\n%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible")
 endif()
 
 # Read by cpack: CPackProjectConfig.cmake sets SOURCE_DATE_EPOCH, which dates
