@@ -87,6 +87,13 @@ _drinkconv()
         fi
     done
 
+    # The output: any folder or file, or - for standard output.
+    if [[ $prev == -o || $prev == --output ]]; then
+        _filedir
+        [[ - == "$cur"* ]] && COMPREPLY+=(-)
+        return
+    fi
+
     local options
     options=$(_parse_help "$1")
     if [[ $prev == --* && $'\n'$options$'\n' == *$'\n'"$prev="$'\n'* ]]; then

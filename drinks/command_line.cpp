@@ -36,6 +36,11 @@ constexpr const char* usage_text =
     "      --delimiter=SEP    what separates the fields of csv: comma (the default),\n"
     "                         semicolon (for a spreadsheet whose decimal separator\n"
     "                         is a comma) or tab\n"
+    "  -o, --output=PATH      write there instead of beside the data: into a\n"
+    "                         folder under the format's own file name, into a\n"
+    "                         file of any name, or with - to standard output\n"
+    "                         (the banner and the dots then go to standard error)\n"
+    "  -q, --quiet            show neither the banner nor the dots\n"
     "  -h, --help             show this help and exit (on Windows also /?)\n"
     "      --version          show the version and exit\n"
     "  --                     take what follows as the folder, even if it starts with -\n"
@@ -133,13 +138,23 @@ Command parse_command_line(int count, char** arguments) {
     }
     // The long options answer with values no short option has, so a
     // mistake in one is told as the long option it is.
-    enum : int { help_option = 256, version_option, format_option, code_page_option, delimiter_option };
+    enum : int {
+        help_option = 256,
+        version_option,
+        format_option,
+        code_page_option,
+        delimiter_option,
+        output_option,
+        quiet_option,
+    };
     static const option options[] = {
         {"help", no_argument, nullptr, help_option},
         {"version", no_argument, nullptr, version_option},
         {"format", required_argument, nullptr, format_option},
         {"code-page", required_argument, nullptr, code_page_option},
         {"delimiter", required_argument, nullptr, delimiter_option},
+        {"output", required_argument, nullptr, output_option},
+        {"quiet", no_argument, nullptr, quiet_option},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // its own words are not the program's
@@ -147,8 +162,19 @@ Command parse_command_line(int count, char** arguments) {
     Command command;
     bool delimiter_given = false;
     // The leading ':' has a missing value told apart from an unknown option.
-    for (int got; (got = getopt_long(count, arguments, ":h", options, nullptr)) != -1;) {
+    for (int got; (got = getopt_long(count, arguments, ":ho:q", options, nullptr)) != -1;) {
         switch (got) {
+        case 'o':
+        case output_option:
+            if (optarg[0] == '\0') {
+                return refuse("drinkconv: option '--output' needs a folder, a file or -");
+            }
+            command.placement.output = optarg;
+            break;
+        case 'q':
+        case quiet_option:
+            command.placement.quiet = true;
+            break;
         case 'h':
         case help_option:
             return asking_for(Request::help);
@@ -178,7 +204,8 @@ Command parse_command_line(int count, char** arguments) {
         case ':':
             // MinGW's getopt_long also answers ':' for a value given to an
             // option that takes none (--help=all), where glibc's answers '?'.
-            if (optopt == format_option || optopt == code_page_option || optopt == delimiter_option) {
+            if (optopt == format_option || optopt == code_page_option || optopt == delimiter_option ||
+                optopt == output_option || optopt == 'o') {
                 return refuse("drinkconv: option '%s' needs a value", arguments[optind - 1]);
             }
             [[fallthrough]];
@@ -221,7 +248,9 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     case Request::convert:
         break;
     }
-    const Outcome outcome = run_program(command.operand, command.choices, streams.output, io);
+    Placement placement = command.placement;
+    placement.error_fd = streams.error;
+    const Outcome outcome = run_program(command.operand, command.choices, placement, streams.output, io);
     for (std::size_t i = 0; i < message_count(outcome); ++i) {
         complain(io, streams.error, "%s", message(outcome, i).text);
     }

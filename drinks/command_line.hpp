@@ -16,6 +16,7 @@ struct Command {
     Request request = Request::convert;
     const char* operand = nullptr;  ///< the folder, or nullptr for the current one
     Choices choices = {};
+    Placement placement = {};       ///< where the output goes, and whether progress shows
     Message mistake;                ///< for a mistake: what is wrong, in one line
     bool points_to_help = false;    ///< for a mistake in an option: "Try 'drinkconv --help'." follows
 };

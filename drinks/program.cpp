@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace drinks {
@@ -105,25 +106,30 @@ struct RunFile {
     textfile::Found found;
     ShownName shown;  ///< set by find()
     File file;
+    int standard_output = -1;  ///< for the output: standard output's descriptor, when it goes there
+    bool looked_up = false;    ///< found by find(): a placed output is not
     int error = 0;                     ///< errno when it could not be opened
     const RunFile* same_as = nullptr;  ///< for the report: the input it is another name of
 
     const char* name() const { return found.name.text; }
+    int fd() const { return standard_output >= 0 ? standard_output : file.fd(); }
+    bool ambiguous() const { return looked_up && found.ambiguous(); }
 };
 
 /// Looks `name` up in `folder` and names it as the user would find it:
 /// the folder as they wrote it, then the name as the folder spells it.
 void find(RunFile& file, const Folder& folder, const char* name, const SystemIo& io) {
     file.found = textfile::find_dos_name(folder, name, io);
+    file.looked_up = true;
     // A folder path is shorter than path_capacity and a name than a
     // FileName, so the shown name always fits.
-    textfile::join_path(folder.path, file.found.ambiguous() ? name : file.name(), file.shown.text,
+    textfile::join_path(folder.path, file.ambiguous() ? name : file.name(), file.shown.text,
                         sizeof file.shown.text);
 }
 
 bool open_input(RunFile& input, const Folder& folder, const char* name, const SystemIo& io) {
     find(input, folder, name, io);
-    if (input.found.ambiguous()) {
+    if (input.ambiguous()) {
         return false;
     }
     textfile::Opened opened = textfile::open_for_reading(folder, input.name(), io);
@@ -132,42 +138,94 @@ bool open_input(RunFile& input, const Folder& folder, const char* name, const Sy
     return input.error == 0;
 }
 
-bool same_file(const File& first, const File& second) {
-    const auto first_identity = first.identity();
-    return first_identity && first_identity == second.identity();
+/// Whether the file of `identity` is one of the inputs; if it is, the
+/// output says which.
+bool is_an_input(RunFile& output, const std::optional<textfile::FileIdentity>& identity, const RunFile& drinks1,
+                 const RunFile& drinks2) {
+    for (const RunFile* input : {&drinks1, &drinks2}) {
+        if (identity && identity == input->file.identity()) {
+            output.same_as = input;
+            return true;
+        }
+    }
+    return false;
 }
 
-/// Opens the report, or the export, named `name` without harming the
-/// inputs: an output that is one of the inputs under another name would be
-/// cut before it is read, so it is refused before anything is cut.
+/// Opens the output as `name` in `folder` without harming the inputs: an
+/// output that is one of the inputs under another name would be cut before
+/// it is read, so it is refused before anything is cut.
+bool open_and_cut(RunFile& output, const Folder& folder, const char* name, const RunFile& drinks1,
+                  const RunFile& drinks2, const SystemIo& io) {
+    textfile::Opened opened = textfile::open_for_writing(folder, name, io);
+    if (opened.error != 0) {
+        output.error = opened.error;
+        return false;
+    }
+    if (is_an_input(output, opened.file.identity(), drinks1, drinks2)) {
+        return false;
+    }
+    output.error = opened.file.cut_to_empty();
+    if (output.error != 0) {
+        return false;
+    }
+    output.file = std::move(opened.file);
+    return true;
+}
+
+/// The report, or the export, named `name` in `folder`, in any case.
 bool open_report(RunFile& report, const Folder& folder, const char* name, const RunFile& drinks1,
                  const RunFile& drinks2, const SystemIo& io) {
     find(report, folder, name, io);
-    if (report.found.ambiguous()) {
+    return !report.ambiguous() && open_and_cut(report, folder, report.name(), drinks1, drinks2, io);
+}
+
+/// The output where the user put it (Placement::output): standard output,
+/// the format's file in a folder, or a file of any name, named in messages
+/// as it was given.
+bool open_placed(RunFile& output, const char* given, const char* name, int standard_output, const RunFile& drinks1,
+                 const RunFile& drinks2, const SystemIo& io) {
+    if (std::strcmp(given, standard_output_operand) == 0) {
+        std::snprintf(output.shown.text, sizeof output.shown.text, "standard output");
+        textfile::FileIdentity identity;
+        const bool known = io.identify(io.context, standard_output, &identity) == 0;
+        output.standard_output = standard_output;
+        return !is_an_input(output, known ? std::optional(identity) : std::nullopt, drinks1, drinks2);
+    }
+    char path[textfile::path_capacity];
+    std::snprintf(output.shown.text, sizeof output.shown.text, "%s", given);
+    if (std::strlen(given) >= sizeof path) {
+        output.error = ENAMETOOLONG;
         return false;
     }
-    textfile::Opened opened = textfile::open_for_writing(folder, report.name(), io);
-    if (opened.error != 0) {
-        report.error = opened.error;
+    std::strcpy(path, given);
+    Folder folder;
+    if (textfile::open_folder(path, folder, io) == 0) {
+        const textfile::OpenFolder open(folder, io);
+        return open_report(output, folder, name, drinks1, drinks2, io);
+    }
+    // A file: its folder, as written, and its name exactly as given.
+    std::size_t base = std::strlen(path);
+    while (base > 0 && !textfile::is_path_separator(path[base - 1])) {
+        --base;
+    }
+    char folder_path[textfile::path_capacity];
+    std::memcpy(folder_path, path, base);
+    folder_path[base] = '\0';
+    if (path[base] == '\0') {
+        output.error = ENOENT;  // a folder that is not there
         return false;
     }
-    for (const RunFile* input : {&drinks1, &drinks2}) {
-        if (same_file(opened.file, input->file)) {
-            report.same_as = input;
-            return false;
-        }
-    }
-    report.error = opened.file.cut_to_empty();
-    if (report.error != 0) {
+    if (const int error = textfile::open_folder(folder_path, folder, io); error != 0) {
+        output.error = error;
         return false;
     }
-    report.file = std::move(opened.file);
-    return true;
+    const textfile::OpenFolder open(folder, io);
+    return open_and_cut(output, folder, path + base, drinks1, drinks2, io);
 }
 
 /// Why `file` was not opened.
 void tell_not_opened(Outcome& outcome, const RunFile& file) {
-    if (file.found.ambiguous()) {
+    if (file.ambiguous()) {
         char names[sizeof Failure::reason] = "";
         const textfile::NameMatches& matches = file.found.matches;
         for (std::size_t i = 0; i < matches.kept(); ++i) {
@@ -193,7 +251,8 @@ struct Files {
 /// Opens the three files in their order, so that an input that cannot be
 /// opened leaves the output as it was, neither created nor cut. Gives
 /// false, with the reason told, when one cannot be opened.
-bool open_files(Files& files, const Folder& folder, Format format, Outcome& outcome, const SystemIo& io) {
+bool open_files(Files& files, const Folder& folder, Format format, const Placement& placement, int console_fd,
+                Outcome& outcome, const SystemIo& io) {
     if (!open_input(files.drinks1, folder, drinks1_name, io)) {
         tell_not_opened(outcome, files.drinks1);
         return false;
@@ -202,7 +261,11 @@ bool open_files(Files& files, const Folder& folder, Format format, Outcome& outc
         tell_not_opened(outcome, files.drinks2);
         return false;
     }
-    if (!open_report(files.report, folder, output_name(format), files.drinks1, files.drinks2, io)) {
+    const bool opened = placement.output == nullptr
+                            ? open_report(files.report, folder, output_name(format), files.drinks1, files.drinks2, io)
+                            : open_placed(files.report, placement.output, output_name(format), console_fd,
+                                          files.drinks1, files.drinks2, io);
+    if (!opened) {
         tell_not_opened(outcome, files.report);
         return false;
     }
@@ -233,13 +296,26 @@ textfile::TextWriter output_writer(int fd, Format format, const SystemIo& io) {
     return textfile::TextWriter(fd, textfile::Destination::file, export_buffer, io);
 }
 
-Ending convert_files(Files& files, const Choices& choices, int console_fd, const SystemIo& io) {
+/// A table whose writes take everything and do nothing: the console of a
+/// quiet run.
+SystemIo discarding(const SystemIo& io) {
+    SystemIo quiet = io;
+    quiet.write = [](void*, int, const void*, std::size_t count) { return static_cast<ssize_t>(count); };
+    return quiet;
+}
+
+Ending convert_files(Files& files, const Choices& choices, const Placement& placement, int console_fd,
+                     const SystemIo& io) {
     textfile::TextReader drinks1(files.drinks1.file.fd(), io);
     textfile::TextReader drinks2(files.drinks2.file.fd(), io);
-    textfile::TextWriter report = output_writer(files.report.file.fd(), choices.format, io);
-    const auto console_kind = io.is_console(io.context, console_fd) ? textfile::Destination::console
-                                                                    : textfile::Destination::redirected_output;
-    textfile::TextWriter console(console_fd, console_kind, io);
+    textfile::TextWriter report = output_writer(files.report.fd(), choices.format, io);
+    // With the data on standard output, the banner and the dots go to
+    // standard error, shown as they would have been.
+    const int progress_fd = files.report.standard_output >= 0 ? placement.error_fd : console_fd;
+    const auto console_kind = io.is_console(io.context, progress_fd) ? textfile::Destination::console
+                                                                     : textfile::Destination::redirected_output;
+    const SystemIo quiet = discarding(io);
+    textfile::TextWriter console(progress_fd, console_kind, placement.quiet ? quiet : io);
 
     Ending ending;
     ending.tally = convert({drinks1, drinks2, report, console}, choices);
@@ -322,6 +398,11 @@ Message warning_line(const Outcome& outcome, const Warning& warning) {
 }  // namespace
 
 Outcome run_program(const char* operand, const Choices& choices, int console_fd, const SystemIo& io) {
+    return run_program(operand, choices, Placement{}, console_fd, io);
+}
+
+Outcome run_program(const char* operand, const Choices& choices, const Placement& placement, int console_fd,
+                    const SystemIo& io) {
     Outcome outcome;
     char folder_path[textfile::path_capacity];
     Folder folder;
@@ -331,10 +412,10 @@ Outcome run_program(const char* operand, const Choices& choices, int console_fd,
     }
     const textfile::OpenFolder open_folder(folder, io);
     Files files;
-    if (!open_files(files, folder, choices.format, outcome, io)) {
+    if (!open_files(files, folder, choices.format, placement, console_fd, outcome, io)) {
         return outcome;
     }
-    tell(outcome, files, convert_files(files, choices, console_fd, io));
+    tell(outcome, files, convert_files(files, choices, placement, console_fd, io));
     return outcome;
 }
 

@@ -94,6 +94,21 @@ std::size_t message_count(const Outcome& outcome);
 /// Line `index` of those, "drinkconv: FILE: REASON".
 Message message(const Outcome& outcome, std::size_t index);
 
+/// What `Placement::output` names standard output by.
+inline constexpr const char* standard_output_operand = "-";
+
+/// Where a run puts what it writes, besides what its choices say.
+struct Placement {
+    /// The output as the user gave it: nullptr for the format's file in the
+    /// data's folder; "-" for standard output; an existing folder for the
+    /// format's file in it; any other path for that file.
+    const char* output = nullptr;
+    /// Neither the banner nor the dots are shown.
+    bool quiet = false;
+    /// Where the banner and the dots go when the output is standard output.
+    int error_fd = 2;
+};
+
 /// Converts drinks1.dat and drinks2.dat into drinks.out, or into the export
 /// `choices` asks for (drinks.csv, drinks.json), each found under its name
 /// in any case, in the folder `operand` names, or in the folder of the
@@ -101,6 +116,11 @@ Message message(const Outcome& outcome, std::size_t index);
 /// banner and progress go to `console_fd`. Every call to the operating
 /// system goes through `io`. Prints nothing itself and never exits.
 Outcome run_program(const char* operand, const Choices& choices, int console_fd,
+                    const textfile::SystemIo& io = textfile::system_io());
+
+/// The same, the output put where `placement` says: then the data's folder
+/// is only read. `console_fd` is standard output.
+Outcome run_program(const char* operand, const Choices& choices, const Placement& placement, int console_fd,
                     const textfile::SystemIo& io = textfile::system_io());
 
 /// The report, as a run without options makes it.

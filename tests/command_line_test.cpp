@@ -30,6 +30,8 @@ struct Reading {
     drinks::Choices choices;
     std::string mistake;  // the mistake's line, for a mistake
     bool points_to_help;
+    const char* output = nullptr;  // nullptr: beside the data
+    bool quiet = false;
 };
 
 void PrintTo(const Reading& c, std::ostream* os) { *os << c.name; }
@@ -71,6 +73,11 @@ TEST_P(CommandLineReading, GivesWhatTheLineAsksFor) {
     EXPECT_EQ(command.choices.format, c.choices.format);
     EXPECT_EQ(command.choices.code_page, c.choices.code_page);
     EXPECT_EQ(command.choices.delimiter, c.choices.delimiter);
+    EXPECT_EQ(command.placement.output == nullptr, c.output == nullptr);
+    if (command.placement.output != nullptr && c.output != nullptr) {
+        EXPECT_STREQ(command.placement.output, c.output);
+    }
+    EXPECT_EQ(command.placement.quiet, c.quiet);
 }
 
 using drinks::CodePage;
@@ -105,7 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"version", {"--version", "d"}, Request::version, nullptr, {}, "", false},
         Reading{"unknown_long_option", {"--x"}, Request::mistake, nullptr, {}, "drinkconv: unknown option '--x'",
                 true},
-        Reading{"unknown_short_option", {"-q"}, Request::mistake, nullptr, {}, "drinkconv: unknown option '-q'", true},
+        Reading{"unknown_short_option", {"-x"}, Request::mistake, nullptr, {}, "drinkconv: unknown option '-x'", true},
+        Reading{"output_and_quiet", {"--output=out", "--quiet", "d"}, Request::convert, "d", {}, "", false, "out",
+                true},
+        Reading{"short_output_and_quiet", {"-qo", "out.csv", "--format=csv"}, Request::convert, nullptr,
+                choosing(Format::csv), "", false, "out.csv", true},
+        Reading{"output_to_standard_output", {"-o", "-", "d"}, Request::convert, "d", {}, "", false, "-"},
+        Reading{"the_last_output_wins", {"-o", "a", "--output", "b"}, Request::convert, nullptr, {}, "", false, "b"},
+        Reading{"output_without_a_value", {"-o"}, Request::mistake, nullptr, {}, "drinkconv: option '-o' needs a value",
+                true},
+        Reading{"output_without_a_long_value", {"--output"}, Request::mistake, nullptr, {},
+                "drinkconv: option '--output' needs a value", true},
+        Reading{"output_empty", {"--output="}, Request::mistake, nullptr, {},
+                "drinkconv: option '--output' needs a folder, a file or -", true},
+        Reading{"quiet_given_a_value", {"--quiet=yes"}, Request::mistake, nullptr, {},
+                "drinkconv: unknown option '--quiet=yes'", true},
         Reading{"help_given_a_value", {"--help=all"}, Request::mistake, nullptr, {},
                 "drinkconv: unknown option '--help=all'", true},
         Reading{"unknown_format", {"--format=xml"}, Request::mistake, nullptr, {},

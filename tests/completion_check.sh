@@ -87,7 +87,8 @@ completes "$PROGRAM" 'drinkconv --format = csv --delimiter = ' comma semicolon t
 completes "$PROGRAM" 'drinkconv --help = ' 
 
 echo "-- the options, after -"
-completes "$PROGRAM" 'drinkconv -' --format= --code-page= --delimiter= --help --version --
+completes "$PROGRAM" 'drinkconv -' --format= --code-page= --delimiter= --output= --quiet --help --version --
+completes "$PROGRAM" 'drinkconv --q' --quiet
 completes "$PROGRAM" 'drinkconv --c' --code-page=
 completes "$PROGRAM" 'drinkconv --format = csv --v' --version
 
@@ -101,6 +102,13 @@ completes "$PROGRAM" 'drinkconv -- -' -dashed
 # Whose shared prefix, D, is shorter than what was typed: what was typed stays.
 completes "$PROGRAM" 'drinkconv cased/dr' cased/drINKS.OUT cased/drINKS1.DAT cased/drinks2.Dat
 completes "$PROGRAM" 'drinkconv cased/DRINKS1' cased/DRINKS1.DAT
+
+echo "-- the output: any folder or file, or - for standard output"
+completes "$PROGRAM" 'drinkconv --output = no' notes.txt
+completes "$PROGRAM" 'drinkconv -o dr' drafts drafts.txt drinks.OUT drinks3.dat
+completes "$PROGRAM" 'drinkconv -o ' - -dashed cased drafts 'old disk' DRINKS1.DAT Drinks2.Dat drinks.OUT drinks3.dat \
+  notes.txt drafts.txt
+completes "$PROGRAM" 'drinkconv --output = -' - -dashed
 
 echo "-- another program's lists are its own"
 completes "$STANDIN" 'drinkconv -' --format= --delimiter= --help

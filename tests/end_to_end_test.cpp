@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <ostream>
@@ -311,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"help_wins_over_a_folder", {".", "--help"}, usage_line, "", 0},
         UsageCase{"version", {"--version"}, "drinkconv " DRINKCONV_VERSION "\nCopyright (c) 2026 The drinkconv project\n", "", 0},
         UsageCase{"unknown_long_option", {"--x"}, "", "drinkconv: unknown option '--x'\n" + try_help, 2},
-        UsageCase{"unknown_short_option", {"-q"}, "", "drinkconv: unknown option '-q'\n" + try_help, 2},
+        UsageCase{"unknown_short_option", {"-x"}, "", "drinkconv: unknown option '-x'\n" + try_help, 2},
         UsageCase{"help_given_a_value", {"--help=all"}, "", "drinkconv: unknown option '--help=all'\n" + try_help, 2},
         UsageCase{"option_after_the_end_of_options", {"--", "--help"}, "",
                   "drinkconv: --help: No such file or directory\n", 2},
@@ -778,6 +780,125 @@ TEST_F(EndToEnd, ExportThatIsAnInputIsRefusedBeforeAnythingIsCut) {
     EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(directory.read("drinks2.dat"), two_partners);
     EXPECT_FALSE(fs::exists(path("drinks.out")));
+}
+
+// --- The output put elsewhere -------------------------------------------------
+
+/// Each file under `folder`, with its bytes and its time, to show that a
+/// run left it as it was.
+std::map<std::string, std::string> bytes_and_times(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        files[entry.path().filename().string()] =
+            bytes + "@" + std::to_string(entry.last_write_time().time_since_epoch().count());
+    }
+    return files;
+}
+
+/// A database on a folder the program may only read converts into another
+/// folder, and its own is left as it was; without --output the run says
+/// why it cannot, as it always did.
+TEST_F(EndToEnd, ReadOnlyDatabaseConvertsIntoAnotherFolder) {
+    SKIP_FOR_WINDOWS("Windows keeps who may write a folder in access lists, not in modes, and Wine enforces none");
+    SKIP_UNLESS_UNPRIVILEGED_RUNS_CAN_BE_MADE();
+    fs::create_directory(path("disk"));
+    fs::create_directory(path("out"));
+    directory.write("disk/drinks1.dat", example("drinks1.dat"));
+    directory.write("disk/drinks2.dat", example("drinks2.dat"));
+    Invocation invocation = without_privileges(directory.path());
+    fs::permissions(path("out"), fs::perms::all);
+    fs::permissions(path("disk"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto before = bytes_and_times(path("disk"));
+
+    invocation.arguments = {"--output=out", "disk"};
+    const Finished converted = run_drinkconv(directory.path(), invocation);
+    EXPECT_EQ(converted.exit_status, 0);
+    EXPECT_EQ(converted.standard_error, "");
+    EXPECT_EQ(converted.standard_output, banner + std::string(24, '.'));
+    EXPECT_EQ(directory.read("out/drinks.out"), example("expected.out"));
+    EXPECT_EQ(bytes_and_times(path("disk")), before);
+
+    invocation.arguments = {"disk"};
+    const Finished refused = run_drinkconv(directory.path(), invocation);
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.standard_error,
+              "drinkconv: disk" + std::string(1, fs::path::preferred_separator) + "drinks.out: Permission denied\n");
+    EXPECT_EQ(bytes_and_times(path("disk")), before);
+}
+
+/// With -o -, standard output carries the file's bytes alone, and the
+/// banner and the dots go to standard error as they would have gone to
+/// standard output; the data's folder gets nothing.
+TEST_P(EveryFormat, OutputToStandardOutputIsTheFileByteForByte) {
+    const drinks::FormatName& format = GetParam();
+    write_inputs(example("drinks1.dat"), example("drinks2.dat"));
+    const Finished in_place = run_drinkconv(directory.path(), asking_for(format));
+    const std::string file = directory.read(format.file_name);
+    fs::remove(path(format.file_name));
+
+    Invocation invocation = asking_for(format);
+    invocation.arguments.insert(invocation.arguments.begin(), {"-o", "-"});
+    const Finished piped = run_drinkconv(directory.path(), invocation);
+    EXPECT_EQ(piped.exit_status, 0);
+    EXPECT_EQ(piped.standard_output, file);
+    EXPECT_EQ(piped.standard_error, in_place.standard_output);
+    EXPECT_FALSE(fs::exists(path(format.file_name)));
+
+    invocation.arguments.insert(invocation.arguments.begin(), "--quiet");
+    const Finished quiet = run_drinkconv(directory.path(), invocation);
+    EXPECT_EQ(quiet.exit_status, 0);
+    EXPECT_EQ(quiet.standard_output, file);
+    EXPECT_EQ(quiet.standard_error, "");
+}
+
+/// Standard output that no one reads any more is a failure of the output,
+/// told once, after the banner and the dots.
+TEST_F(EndToEnd, ClosedPipeForTheOutputIsReportedOnce) {
+    const int records = 3000;
+    write_inputs(repeated(margarita, records), repeated(partner, records));
+    Invocation invocation = writing_to(StandardOutput::closed_pipe);
+    invocation.arguments = {"-o", "-"};
+    const Finished run = run_drinkconv(directory.path(), invocation);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, banner + std::string(records, '.') + "drinkconv: standard output: Broken pipe\n");
+}
+
+/// An output that is one of the inputs, by its own path, a hard link or a
+/// symbolic link, is refused before anything is cut.
+TEST_F(EndToEnd, OutputNamingAnInputIsRefusedBeforeAnythingIsCut) {
+    const std::string drinks1 = repeated(margarita, 40);
+    const std::string drinks2 = repeated(partner, 40);
+    write_inputs(drinks1, drinks2);
+    fs::create_directory(path("elsewhere"));
+    fs::create_hard_link(path("drinks1.dat"), path("elsewhere") / "hard.csv");
+    std::vector<std::pair<std::string, std::string>> outputs = {{"drinks2.dat", "drinks2.dat"},
+                                                                {"elsewhere/hard.csv", "drinks1.dat"}};
+    if (!testing_support::program_is_for_windows()) {
+        fs::create_symlink("../drinks2.dat", path("elsewhere") / "soft.csv");
+        outputs.emplace_back("elsewhere/soft.csv", "drinks2.dat");
+    }
+    for (const auto& [output, input] : outputs) {
+        const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=csv", "--output=" + output}));
+        EXPECT_EQ(run.exit_status, 1) << output;
+        EXPECT_EQ(run.standard_error, "drinkconv: " + output + ": is the same file as " + input + "\n");
+        EXPECT_EQ(run.standard_output, "") << output;
+        EXPECT_EQ(directory.read("drinks1.dat"), drinks1) << output;
+        EXPECT_EQ(directory.read("drinks2.dat"), drinks2) << output;
+    }
+}
+
+/// --quiet: nothing at all is shown when the run goes well.
+TEST_F(EndToEnd, QuietShowsNothingOnSuccess) {
+    write_inputs(example("drinks1.dat"), example("drinks2.dat"));
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"-q"}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(report(), example("expected.out"));
 }
 
 }  // namespace
