@@ -4,6 +4,7 @@
 #include "drinks/command_line.hpp"
 
 #include "drinks/program.hpp"
+#include "textfile/file.hpp"
 
 #include <getopt.h>
 
@@ -12,19 +13,22 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace drinks {
 
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: drinkconv [OPTION]... [FOLDER]\n"
+    "Usage: drinkconv [OPTION]... [FOLDER]...\n"
     "Convert the drinks database in FOLDER, or in the current folder, into a\n"
     "readable report, or into data for other tools.\n"
     "\n"
     "Reads drinks1.dat and drinks2.dat and writes drinks.out beside them, with\n"
     "every code replaced by its label. The names may be in any case, as DOS\n"
     "wrote them (DRINKS1.DAT). FOLDER may also be one of those three files.\n"
+    "Several folders are converted in turn, each as if alone.\n"
     "\n"
     "      --format=FORMAT    what to write: report (drinks.out, the default),\n"
     "                         csv (drinks.csv), json (drinks.json) or\n"
@@ -37,16 +41,18 @@ constexpr const char* usage_text =
     "                         semicolon (for a spreadsheet whose decimal separator\n"
     "                         is a comma) or tab\n"
     "  -o, --output=PATH      write there instead of beside the data: into a\n"
-    "                         folder under the format's own file name, into a\n"
-    "                         file of any name, or with - to standard output\n"
-    "                         (the banner and the dots then go to standard error)\n"
+    "                         folder under the format's own file name (with\n"
+    "                         several folders, each named after its folder),\n"
+    "                         into a file of any name, or with - to standard\n"
+    "                         output (the banner and the dots then go to\n"
+    "                         standard error)\n"
     "  -q, --quiet            show neither the banner nor the dots\n"
     "  -h, --help             show this help and exit (on Windows also /?)\n"
     "      --version          show the version and exit\n"
     "  --                     take what follows as the folder, even if it starts with -\n"
     "\n"
-    "Exit status: 0 when the whole file was written, 1 when a file could not\n"
-    "be found, opened, read or written, 2 when the command line is wrong.\n"
+    "Exit status: 0 when every file was written, 1 when a file could not be\n"
+    "found, opened, read or written, 2 when the command line is wrong.\n"
     "The manual: 'man drinkconv', or README.md beside the program.\n";
 
 constexpr const char* version_text =
@@ -220,15 +226,117 @@ Command parse_command_line(int count, char** arguments) {
     if (delimiter_given && command.choices.format != Format::csv) {
         return refuse("drinkconv: option '--delimiter' goes with --format=csv alone");
     }
-    if (count - optind > 1) {
-        Command mistake = asking_for(Request::mistake);
-        std::snprintf(mistake.mistake.text, sizeof mistake.mistake.text,
-                      "drinkconv: extra operand '%s': give one folder at most", arguments[optind + 1]);
-        return mistake;
-    }
+    command.operands = {arguments + optind, static_cast<std::size_t>(count - optind)};
     command.operand = optind < count ? arguments[optind] : nullptr;
     return command;
 }
+
+namespace {
+
+/// `path` without the separators at its end.
+std::string_view without_end_separators(std::string_view path) {
+    while (path.size() > 1 && textfile::is_path_separator(path.back())) {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
+/// Where the last part of `path` starts.
+std::size_t last_part(std::string_view path) {
+    std::size_t start = path.size();
+    while (start > 0 && !textfile::is_path_separator(path[start - 1])) {
+        --start;
+    }
+    return start;
+}
+
+/// The name of the folder `operand` stands for, which its output in a
+/// folder of outputs is named by: its last part, or the part before the
+/// database's file it names. Empty when it gives none (".", "..", a root,
+/// a file of the current folder).
+std::string_view folder_name(const char* operand) {
+    std::string_view folder = without_end_separators(operand);
+    std::size_t start = last_part(folder);
+    if (is_database_file(std::string(folder.substr(start)).c_str())) {
+        folder = without_end_separators(folder.substr(0, start));
+        start = last_part(folder);
+    }
+    const std::string_view name = folder.substr(start);
+    return name == "." || name == ".." || name.empty() || textfile::is_path_separator(name[0]) ? "" : name;
+}
+
+/// Why the folders of a batch cannot be converted as asked, or "": each
+/// must be given once, and with --output each needs a name of its own.
+Message batch_mistake(const Command& command, const textfile::SystemIo& io) {
+    Message mistake{};
+    const char* output = command.placement.output;
+    if (output != nullptr) {
+        textfile::Folder folder;
+        if (std::strcmp(output, standard_output_operand) == 0 || textfile::open_folder(output, folder, io) != 0) {
+            std::snprintf(mistake.text, sizeof mistake.text,
+                          "drinkconv: %s: with several folders, --output must be a folder", output);
+            return mistake;
+        }
+        const textfile::OpenFolder open(folder, io);
+    }
+    for (std::size_t i = 0; i < command.operands.size(); ++i) {
+        const char* operand = command.operands[i];
+        if (output != nullptr && folder_name(operand).empty()) {
+            std::snprintf(mistake.text, sizeof mistake.text,
+                          "drinkconv: %s: give the folder by its name, which its output in %s is named by", operand,
+                          output);
+            return mistake;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (without_end_separators(command.operands[j]) == without_end_separators(operand)) {
+                std::snprintf(mistake.text, sizeof mistake.text, "drinkconv: %s: the same folder twice", operand);
+                return mistake;
+            }
+            if (output != nullptr && folder_name(command.operands[j]) == folder_name(operand)) {
+                std::snprintf(mistake.text, sizeof mistake.text,
+                              "drinkconv: %s and %s: folders of the same name, whose outputs in %s would be one file",
+                              command.operands[j], operand, output);
+                return mistake;
+            }
+        }
+    }
+    return mistake;
+}
+
+/// Shows what `outcome` has for standard error, and gives its status.
+int tell(const Outcome& outcome, const StandardStreams& streams, const textfile::SystemIo& io) {
+    for (std::size_t i = 0; i < message_count(outcome); ++i) {
+        complain(io, streams.error, "%s", message(outcome, i).text);
+    }
+    return outcome.exit_status;
+}
+
+/// Converts each folder in turn, each as a run of its own, on after one
+/// fails: 0 when all converted, else 1. With --output, each folder's
+/// output is named after the folder (disk1.out, disk1.csv, ...).
+int run_batch(const Command& command, const StandardStreams& streams, const textfile::SystemIo& io) {
+    if (const Message mistake = batch_mistake(command, io); mistake.text[0] != '\0') {
+        complain(io, streams.error, "%s", mistake.text);
+        return status_wrong_usage;
+    }
+    const std::string_view extension = std::strrchr(output_name(command.choices.format), '.');
+    int status = 0;
+    for (const char* operand : command.operands) {
+        Placement placement = command.placement;
+        placement.error_fd = streams.error;
+        char output[textfile::path_capacity];
+        if (placement.output != nullptr) {
+            const std::string name = std::string(folder_name(operand)) + std::string(extension);
+            textfile::join_path(placement.output, name.c_str(), output, sizeof output);
+            placement.output = output;
+        }
+        const Outcome outcome = run_program(operand, command.choices, placement, streams.output, io);
+        status = tell(outcome, streams, io) != 0 ? status_failed : status;
+    }
+    return status;
+}
+
+}  // namespace
 
 int run_command(int count, char** arguments, const StandardStreams& streams, const textfile::SystemIo& io) {
     const Command command = parse_command_line(count, arguments);
@@ -248,13 +356,12 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     case Request::convert:
         break;
     }
+    if (command.operands.size() > 1) {
+        return run_batch(command, streams, io);
+    }
     Placement placement = command.placement;
     placement.error_fd = streams.error;
-    const Outcome outcome = run_program(command.operand, command.choices, placement, streams.output, io);
-    for (std::size_t i = 0; i < message_count(outcome); ++i) {
-        complain(io, streams.error, "%s", message(outcome, i).text);
-    }
-    return outcome.exit_status;
+    return tell(run_program(command.operand, command.choices, placement, streams.output, io), streams, io);
 }
 
 void hold_own_window(const StandardStreams& streams, const textfile::SystemIo& io) {

@@ -7,6 +7,8 @@
 #include "drinks/program.hpp"
 #include "textfile/system_io.hpp"
 
+#include <span>
+
 namespace drinks {
 
 /// What the command line asks for.
@@ -14,7 +16,8 @@ enum class Request { convert, help, version, mistake };
 
 struct Command {
     Request request = Request::convert;
-    const char* operand = nullptr;  ///< the folder, or nullptr for the current one
+    const char* operand = nullptr;  ///< the first folder, or nullptr for the current one
+    std::span<char* const> operands;  ///< every folder given, in order
     Choices choices = {};
     Placement placement = {};       ///< where the output goes, and whether progress shows
     Message mistake;                ///< for a mistake: what is wrong, in one line
@@ -22,7 +25,7 @@ struct Command {
 };
 
 /// Reads the command line as every command-line user expects it: options
-/// as getopt_long reads them, then at most one operand. Writes nothing.
+/// as getopt_long reads them, then the folders. Writes nothing.
 Command parse_command_line(int count, char** arguments);
 
 /// The program's standard streams, by descriptor.

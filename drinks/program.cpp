@@ -57,11 +57,6 @@ void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_
 
 // --- The folder ---------------------------------------------------------------
 
-bool is_database_file(const char* name) {
-    return textfile::same_dos_name(name, drinks1_name) || textfile::same_dos_name(name, drinks2_name) ||
-           textfile::same_dos_name(name, report_name);
-}
-
 /// The folder that `operand` stands for: the folder it names, or the folder
 /// of the database's file it names, which is what a file manager hands a
 /// program when one of the files is dropped on it. Fills `path` and
@@ -396,6 +391,11 @@ Message warning_line(const Outcome& outcome, const Warning& warning) {
 }
 
 }  // namespace
+
+bool is_database_file(const char* name) {
+    return textfile::same_dos_name(name, drinks1_name) || textfile::same_dos_name(name, drinks2_name) ||
+           textfile::same_dos_name(name, report_name);
+}
 
 Outcome run_program(const char* operand, const Choices& choices, int console_fd, const SystemIo& io) {
     return run_program(operand, choices, Placement{}, console_fd, io);

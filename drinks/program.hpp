@@ -17,6 +17,10 @@ inline constexpr const char* drinks2_name = "drinks2.dat";
 /// The report, the file a run without options writes.
 inline constexpr const char* report_name = output_name(Format::report);
 
+/// Whether `name` is one of the database's three names, in any case: a
+/// folder's file that stands for the folder.
+bool is_database_file(const char* name);
+
 /// The exit statuses besides 0, the whole report written.
 inline constexpr int status_failed = 1;       ///< a file could not be found, opened, read or written
 inline constexpr int status_wrong_usage = 2;  ///< the command line asked for what cannot be done

@@ -139,9 +139,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "drinkconv: option '--delimiter' goes with --format=csv alone", true},
         Reading{"format_without_a_value", {"--format"}, Request::mistake, nullptr, {},
                 "drinkconv: option '--format' needs a value", true},
-        Reading{"two_folders", {"a", "b"}, Request::mistake, nullptr, {},
-                "drinkconv: extra operand 'b': give one folder at most", false}),
+        Reading{"several_folders", {"a", "-o", "out", "b"}, Request::convert, "a", {}, "", false, "out"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+/// Every folder given is one to convert, in the order given.
+TEST(CommandLine, EveryFolderIsTakenInItsOrder) {
+    char program[] = "drinkconv";
+    char a[] = "a";
+    char quiet[] = "-q";
+    char b[] = "b";
+    char end[] = "--";
+    char dashed[] = "-c";
+    char* arguments[] = {program, a, quiet, b, end, dashed, nullptr};
+    const drinks::Command command = drinks::parse_command_line(6, arguments);
+    ASSERT_EQ(command.request, Request::convert);
+    ASSERT_EQ(command.operands.size(), 3u);
+    EXPECT_STREQ(command.operands[0], "a");
+    EXPECT_STREQ(command.operands[1], "b");
+    EXPECT_STREQ(command.operands[2], "-c");
+    EXPECT_TRUE(command.placement.quiet);
+}
 
 /// The help names every format and its file as the table has them, and
 /// every code page and delimiter, so that it cannot drift from the table.

@@ -302,7 +302,7 @@ TEST_P(CommandLine, AnswersAndTouchesNothing) {
     EXPECT_EQ(everything_in(directory), before);
 }
 
-const std::string usage_line = "Usage: drinkconv [OPTION]... [FOLDER]\n";
+const std::string usage_line = "Usage: drinkconv [OPTION]... [FOLDER]...\n";
 const std::string try_help = "Try 'drinkconv --help'.\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"not_a_folder", {"notes.txt"}, "", "drinkconv: notes.txt: Not a directory\n", 2},
         UsageCase{"a_file_of_a_missing_folder", {"nowhere/DRINKS1.DAT"}, "",
                   "drinkconv: nowhere/DRINKS1.DAT: No such file or directory\n", 2},
-        UsageCase{"two_folders", {".", "nowhere"}, "", "drinkconv: extra operand 'nowhere': give one folder at most\n", 2},
+        UsageCase{"one_folder_twice", {".", "."}, "", "drinkconv: .: the same folder twice\n", 2},
         UsageCase{"unknown_format", {"--format=xml"}, "",
                   "drinkconv: unknown format 'xml': give report, csv, json or html\n" + try_help, 2},
         UsageCase{"unknown_code_page", {"--format=csv", "--code-page", "866"}, "",
@@ -900,5 +900,83 @@ TEST_F(EndToEnd, QuietShowsNothingOnSuccess) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_EQ(report(), example("expected.out"));
 }
+
+// --- Several folders ------------------------------------------------------------
+
+class SeveralFolders : public EndToEnd {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"a", "c", "x/a"}) {
+            fs::create_directories(path(folder));
+            directory.write(std::string(folder) + "/drinks1.dat", example("drinks1.dat"));
+            directory.write(std::string(folder) + "/drinks2.dat", example("drinks2.dat"));
+        }
+        fs::create_directory(path("out"));
+    }
+};
+
+/// Each folder converts as if run alone on it, in the order given, and the
+/// batch goes on after one fails, whose message names it: status 1.
+TEST_F(SeveralFolders, ConvertEachAndGoOnAfterOneFails) {
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"a", "missing", "c"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: missing: No such file or directory\n");
+    EXPECT_EQ(run.standard_output, repeated(banner + std::string(24, '.'), 2));
+    EXPECT_EQ(directory.read("a/drinks.out"), example("expected.out"));
+    EXPECT_EQ(directory.read("c/drinks.out"), example("expected.out"));
+
+    const Finished all = run_drinkconv(directory.path(), with_arguments({"a", "c"}));
+    EXPECT_EQ(all.exit_status, 0);
+    EXPECT_EQ(all.standard_error, "");
+}
+
+/// With --output, each folder's output there is named after the folder, so
+/// that none overwrites another; a database's file stands for its folder.
+TEST_F(SeveralFolders, OutputsInOneFolderAreNamedAfterTheirFolders) {
+    const Finished run =
+        run_drinkconv(directory.path(), with_arguments({"--format=csv", "-q", "-o", "out", "a", "c/DRINKS1.DAT"}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output, "");
+    const std::string csv = directory.read("out/a.csv");
+    EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(directory.read("out/c.csv"), csv);
+    EXPECT_FALSE(fs::exists(path("a/drinks.csv")));
+}
+
+struct BatchMistake {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const BatchMistake& c, std::ostream* os) { *os << c.name; }
+
+class SeveralFoldersMistake : public SeveralFolders, public ::testing::WithParamInterface<BatchMistake> {};
+
+/// A batch that cannot be done as asked is a wrong command line: status 2,
+/// and nothing runs.
+TEST_P(SeveralFoldersMistake, IsRefusedAndNothingRuns) {
+    const auto before = everything_in(directory);
+    const Finished run = run_drinkconv(directory.path(), with_arguments(GetParam().arguments));
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.standard_error, GetParam().message);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(everything_in(directory), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, SeveralFoldersMistake,
+    ::testing::Values(
+        BatchMistake{"the_same_folder_twice", {"a", "c", "a/"}, "drinkconv: a/: the same folder twice\n"},
+        BatchMistake{"two_folders_of_one_name", {"-o", "out", "a", "x/a"},
+                     "drinkconv: a and x/a: folders of the same name, whose outputs in out would be one file\n"},
+        BatchMistake{"output_a_file", {"--output=out/all.out", "a", "c"},
+                     "drinkconv: out/all.out: with several folders, --output must be a folder\n"},
+        BatchMistake{"output_to_standard_output", {"-o", "-", "a", "c"},
+                     "drinkconv: -: with several folders, --output must be a folder\n"},
+        BatchMistake{"a_folder_without_a_name", {"-o", "out", ".", "c"},
+                     "drinkconv: .: give the folder by its name, which its output in out is named by\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
