@@ -891,6 +891,17 @@ TEST_F(EndToEnd, OutputNamingAnInputIsRefusedBeforeAnythingIsCut) {
     }
 }
 
+/// An output given that the system refuses to hold is reported as the
+/// report's own is, named as it was given.
+TEST_F(EndToEnd, FullDeviceGivenAsTheOutputIsReported) {
+    SKIP_FOR_WINDOWS("Windows has no /dev/full");
+    write_inputs(repeated(margarita, 40), repeated(partner, 40));
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"--output=/dev/full"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: /dev/full: No space left on device\n");
+    EXPECT_FALSE(fs::exists(path("drinks.out")));
+}
+
 /// --quiet: nothing at all is shown when the run goes well.
 TEST_F(EndToEnd, QuietShowsNothingOnSuccess) {
     write_inputs(example("drinks1.dat"), example("drinks2.dat"));

@@ -47,7 +47,12 @@ Converted convert_in_memory(const std::string& drinks1_bytes, const std::string&
     MemoryFile console_file;
     textfile::TextReader drinks1(drinks1_file.fd());
     textfile::TextReader drinks2(drinks2_file.fd());
-    textfile::TextWriter report(report_file.fd(), textfile::Destination::file);
+    // The program's own writers: 512 bytes for the report, 64 KiB for an
+    // export's file.
+    static textfile::TextWriter::Storage<drinks::export_buffer_size> export_buffer;
+    textfile::TextWriter report_writer(report_file.fd(), textfile::Destination::file);
+    textfile::TextWriter export_writer(report_file.fd(), textfile::Destination::file, export_buffer);
+    textfile::TextWriter& report = choices.format == drinks::Format::report ? report_writer : export_writer;
     textfile::TextWriter console(console_file.fd(), textfile::Destination::redirected_output);
     drinks::convert({drinks1, drinks2, report, console}, choices);
     report.flush();

@@ -87,7 +87,8 @@ struct Converted {
 
 /// Runs the streaming conversion on memory files holding the two inputs,
 /// with standard output buffered, and collects what it wrote: the report,
-/// or the export that `choices` asks for.
+/// or the export that `choices` asks for, each through the writer the
+/// program gives it.
 Converted convert_in_memory(const std::string& drinks1_bytes, const std::string& drinks2_bytes,
                             const drinks::Choices& choices = {});
 

@@ -40,7 +40,7 @@ public:
                std::size_t capacity = buffer_size);
     /// A writer whose buffer is `storage`, which outlives it: for a buffer
     /// larger than a stack should hold. It buffers all of the storage but
-    /// the room that reserve() promises past what it holds (WriterStorage).
+    /// the room that reserve() promises past what it holds (Storage).
     TextWriter(int fd, Destination destination, std::span<unsigned char> storage, const SystemIo& io = system_io());
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;

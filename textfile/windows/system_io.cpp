@@ -48,6 +48,7 @@ int errno_for(DWORD error) {
         return EFBIG;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:  // what Wine gives for a pipe that no one reads
         return EPIPE;
     case ERROR_INVALID_HANDLE:
         return EBADF;
