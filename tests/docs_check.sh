@@ -4,7 +4,7 @@
 # removed function or a new option cannot leave them behind unnoticed:
 #
 # - every repository path written in backticks (or linked) in README.md,
-#   doc/design.md and bench/README.md exists;
+#   doc/design.md, bench/README.md, doc/building.md and doc/page.md exists;
 # - every function or type named in backticks in doc/design.md is named in
 #   the code itself, not only in comments;
 # - no heading appears twice in one document;
@@ -23,7 +23,7 @@ import re
 import sys
 
 help_text = sys.argv[1]
-DOCUMENTS = ["README.md", "doc/design.md", "bench/README.md"]
+DOCUMENTS = ["README.md", "doc/design.md", "bench/README.md", "doc/building.md", "doc/page.md"]
 CODE_SUFFIXES = {".cpp", ".hpp", ".h", ".js", ".py", ".sh", ".bash", ".cmake", ".html", ".css", ".in", ".json", ".rc"}
 problems = []
 

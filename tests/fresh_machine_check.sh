@@ -197,7 +197,7 @@ say "$summary, none skipped ($((SECONDS - started)) s)"
 
 # --- The Debian package, in the same root -------------------------------------
 
-# Built as the README's Installing section builds it, from the same clone.
+# Built as doc/building.md builds it, from the same clone.
 started=$SECONDS
 package_build=$work/package-build
 { cmake -S "$clone" -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DDRINKCONV_TESTS=OFF &&

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 #
 # Holds the Debian package to Debian's standards. Builds it twice from this
-# checkout, in two build directories, exactly as the README does, and needs
+# checkout, in two build directories, exactly as doc/building.md does, and needs
 # the two .deb files to be byte for byte the same; then runs lintian on it,
 # where any error or warning fails; then reads back the two documents lintian
 # does not check for a binary package: the copyright file must be valid DEP-5
