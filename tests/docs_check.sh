@@ -9,20 +9,27 @@
 #   the code itself, not only in comments;
 # - no heading appears twice in one document;
 # - the options of `drinkconv --help`, of the manual page's OPTIONS and of
-#   the README's usage block are the same set.
+#   the README's usage block are the same set;
+# - doc/manual.md is what `mandoc -T markdown` makes of the manual page
+#   (tools/make_manual.sh makes it);
+# - every message the program prints for its mistakes, failures and
+#   warnings, the program run into each, is in the manual's DIAGNOSTICS.
 #
 #   tests/docs_check.sh PROGRAM     PROGRAM: the built drinkconv
 set -euo pipefail
 program=$1
 cd "$(dirname "$0")/.."
 help=$("$program" --help) || { echo "docs check: $program --help failed" >&2; exit 1; }
-exec python3 - "$help" <<'EOF'
+exec python3 - "$help" "$(realpath "$program")" <<'EOF'
 import os
 import pathlib
 import re
+import subprocess
 import sys
+import tempfile
 
 help_text = sys.argv[1]
+program = sys.argv[2]
 DOCUMENTS = ["README.md", "doc/design.md", "bench/README.md", "doc/building.md", "doc/page.md"]
 CODE_SUFFIXES = {".cpp", ".hpp", ".h", ".js", ".py", ".sh", ".bash", ".cmake", ".html", ".css", ".in", ".json", ".rc"}
 problems = []
@@ -140,6 +147,58 @@ for where, found in (("the manual page's OPTIONS", manual_options), ("the README
         missing = ", ".join(sorted(help_options - found)) or "none"
         extra = ", ".join(sorted(found - help_options)) or "none"
         problems.append(f"{where} and drinkconv --help differ: missing {missing}; not in --help {extra}")
+
+# --- The manual for the web, made from the manual page ----------------------
+
+version = re.search(r"project\(drinkconv VERSION ([0-9.]+)", pathlib.Path("CMakeLists.txt").read_text()).group(1)
+page = manual.replace("@PROJECT_VERSION@", version)
+made = subprocess.run(["mandoc", "-T", "markdown"], input=page, capture_output=True, text=True)
+if made.returncode != 0:
+    problems.append(f"mandoc cannot read doc/drinkconv.1.in: {made.stderr.strip()}")
+elif pathlib.Path("doc/manual.md").read_text() != made.stdout:
+    problems.append("doc/manual.md is not what `mandoc -T markdown` makes of doc/drinkconv.1.in:"
+                    " run tools/make_manual.sh")
+
+# --- Every message in DIAGNOSTICS ---------------------------------------------
+
+
+def said(arguments, files=(), folders=(), links=()):
+    """The lines the program prints on standard error in a fresh folder
+    holding `files` (name, bytes), `folders` and `links` (link, target)."""
+    with tempfile.TemporaryDirectory() as folder:
+        for name in folders:
+            os.makedirs(os.path.join(folder, name), exist_ok=True)
+        for name, data in files:
+            pathlib.Path(folder, name).write_bytes(data)
+        for link, target in links:
+            os.symlink(target, os.path.join(folder, link))
+        run = subprocess.run([program, *arguments], cwd=folder, capture_output=True, timeout=20)
+        return run.stderr.decode().splitlines()
+
+
+record = b"Margarita 21 13  3451234 Tequila, lime\r\n"
+database = [("drinks1.dat", record * 3), ("drinks2.dat", b"Shake well.\r\n" * 3)]
+messages = [
+    *said(["--x"]), *said(["--format=xml"]), *said(["--code-page=866"]), *said(["--format=csv", "--delimiter=x"]),
+    *said(["--delimiter=tab", "--format=json"]), *said(["--format"]), *said(["--output="]),
+    *said(["old-disk"]), *said([]),
+    *said([], database, folders=["drinks.out"]),
+    *said([], database, links=[("drinks.out", "drinks1.dat")]),
+    *said([], [("DRINKS1.DAT", record), ("Drinks1.dat", record), ("drinks2.dat", b"")]),
+    *said([], [("drinks1.dat", record * 3 + b"Negroni 8"), ("drinks2.dat", b"Shake well.\r\n")]),
+    *said(["a", "b", "a/"], folders=["a", "b"]),
+    *said(["-o", "out/all.out", "a", "b"], folders=["a", "b", "out"]),
+    *said(["-o", "out", "a", "x/a"], folders=["a", "x/a", "out"]),
+    *said(["-o", "out", ".", "a"], folders=["a", "out"]),
+]
+diagnostics = re.search(r"^\.Sh DIAGNOSTICS\n(.*?)(?=^\.Sh )", manual, flags=re.M | re.S).group(1)
+# The section's words without its macros: ".It Sy drinkconv: ..." reads "drinkconv: ...".
+words = " ".join(re.sub(r"^\.[A-Z][a-z]((\s+[A-Z][a-z])(?=\s))*\s*", "", line) for line in diagnostics.splitlines())
+words = re.sub(r"\s+", " ", words.replace("\\&", ""))
+for message in dict.fromkeys(line for line in messages if line != "Try 'drinkconv --help'."):
+    told = re.sub(r"\d+", "N", message.removeprefix("drinkconv: "))
+    if told not in re.sub(r"\d+", "N", words):
+        problems.append(f"the manual's DIAGNOSTICS do not hold the program's message '{message}'")
 
 for problem in problems:
     print("docs check:", problem, file=sys.stderr)
