@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace drinks {
@@ -257,11 +256,14 @@ std::size_t last_part(std::string_view path) {
 std::string_view folder_name(const char* operand) {
     std::string_view folder = without_end_separators(operand);
     std::size_t start = last_part(folder);
-    if (is_database_file(std::string(folder.substr(start)).c_str())) {
-        folder = without_end_separators(folder.substr(0, start));
+    // As a name of its own, NUL and all; a part too long is no database's.
+    char last[sizeof textfile::FileName::text] = "";
+    std::snprintf(last, sizeof last, "%.*s", static_cast<int>(folder.size() - start), folder.data() + start);
+    if (is_database_file(last)) {
+        folder = without_end_separators({folder.data(), start});
         start = last_part(folder);
     }
-    const std::string_view name = folder.substr(start);
+    const std::string_view name(folder.data() + start, folder.size() - start);
     return name == "." || name == ".." || name.empty() || textfile::is_path_separator(name[0]) ? "" : name;
 }
 
@@ -326,8 +328,11 @@ int run_batch(const Command& command, const StandardStreams& streams, const text
         placement.error_fd = streams.error;
         char output[textfile::path_capacity];
         if (placement.output != nullptr) {
-            const std::string name = std::string(folder_name(operand)) + std::string(extension);
-            textfile::join_path(placement.output, name.c_str(), output, sizeof output);
+            const std::string_view folder = folder_name(operand);
+            char name[sizeof textfile::FileName::text];
+            std::snprintf(name, sizeof name, "%.*s%.*s", static_cast<int>(folder.size()), folder.data(),
+                          static_cast<int>(extension.size()), extension.data());
+            textfile::join_path(placement.output, name, output, sizeof output);
             placement.output = output;
         }
         const Outcome outcome = run_program(operand, command.choices, placement, streams.output, io);
