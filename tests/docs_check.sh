@@ -13,7 +13,10 @@
 # - doc/manual.md is what `mandoc -T markdown` makes of the manual page
 #   (tools/make_manual.sh makes it);
 # - every message the program prints for its mistakes, failures and
-#   warnings, the program run into each, is in the manual's DIAGNOSTICS.
+#   warnings, the program run into each, is in the manual's DIAGNOSTICS;
+# - a released section of CHANGELOG.md is what it was when it was released,
+#   or as the last commit whose message starts "Changelog correction:" left
+#   it (in a git checkout, with git).
 #
 #   tests/docs_check.sh PROGRAM     PROGRAM: the built drinkconv
 set -euo pipefail
@@ -24,6 +27,7 @@ exec python3 - "$help" "$(realpath "$program")" <<'EOF'
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -199,6 +203,37 @@ for message in dict.fromkeys(line for line in messages if line != "Try 'drinkcon
     told = re.sub(r"\d+", "N", message.removeprefix("drinkconv: "))
     if told not in re.sub(r"\d+", "N", words):
         problems.append(f"the manual's DIAGNOSTICS do not hold the program's message '{message}'")
+
+# --- Released sections of the changelog -----------------------------------------
+
+
+def released_sections(text):
+    """Each section "## X.Y.Z - DATE", by its version."""
+    return {match.group(1): match.group(0)
+            for match in re.finditer(r"^## (\d+\.\d+\.\d+) - .*?(?=^## |\Z)", text, flags=re.M | re.S)}
+
+
+def git(*arguments):
+    run = subprocess.run(["git", *arguments], capture_output=True, text=True)
+    return run.stdout if run.returncode == 0 else None
+
+
+if shutil.which("git") is None or git("rev-parse", "--git-dir") is None:
+    print("docs check: no git checkout here, so the released sections of CHANGELOG.md are not compared with"
+          " their releases", file=sys.stderr)
+else:
+    corrections = (git("log", "--format=%H", "--grep=^Changelog correction:", "--", "CHANGELOG.md") or "").split()
+    for version, text in released_sections(pathlib.Path("CHANGELOG.md").read_text()).items():
+        # Released where its heading first came in; corrected since, perhaps.
+        released = (git("log", "--reverse", "--format=%H", "-S", f"## {version} - ", "--", "CHANGELOG.md") or "").split()
+        if not released:
+            continue  # released in the change at hand
+        reference = next((commit for commit in corrections
+                          if git("merge-base", "--is-ancestor", released[0], commit) is not None), released[0])
+        then = released_sections(git("show", f"{reference}:CHANGELOG.md") or "").get(version)
+        if then is not None and then != text:
+            problems.append(f"CHANGELOG.md: the released section {version} is not what {reference[:12]} left; a released"
+                            " section changes only in a commit whose message starts 'Changelog correction:'")
 
 for problem in problems:
     print("docs check:", problem, file=sys.stderr)
