@@ -209,8 +209,13 @@ Command parse_command_line(int count, char** arguments) {
         case ':':
             // MinGW's getopt_long also answers ':' for a value given to an
             // option that takes none (--help=all), where glibc's answers '?'.
+            // Told by its letter: where getopt leaves optind after a short
+            // option differs from one C library to the next.
+            if (optopt == 'o') {
+                return refuse("drinkconv: option '-%c' needs a value", optopt);
+            }
             if (optopt == format_option || optopt == code_page_option || optopt == delimiter_option ||
-                optopt == output_option || optopt == 'o') {
+                optopt == output_option) {
                 return refuse("drinkconv: option '%s' needs a value", arguments[optind - 1]);
             }
             [[fallthrough]];
