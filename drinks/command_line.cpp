@@ -272,6 +272,34 @@ std::string_view folder_name(const char* operand) {
     return name == "." || name == ".." || name.empty() || textfile::is_path_separator(name[0]) ? "" : name;
 }
 
+/// `operand` without what names nothing more: "./" before it, separators
+/// after it.
+std::string_view as_written(const char* operand) {
+    std::string_view folder = without_end_separators(operand);
+    while (folder.size() > 2 && folder[0] == '.' && textfile::is_path_separator(folder[1])) {
+        folder.remove_prefix(2);
+    }
+    return folder;
+}
+
+/// Whether two operands name one folder: by the folders' identity where
+/// the system gives one, else as they are written.
+bool same_folder(const char* first, const char* second, const textfile::SystemIo& io) {
+    if (as_written(first) == as_written(second)) {
+        return true;
+    }
+    textfile::FileIdentity identities[2];
+    int known = 0;
+    for (const char* operand : {first, second}) {
+        textfile::Folder folder;
+        if (textfile::open_folder(operand, folder, io) == 0) {
+            const textfile::OpenFolder open(folder, io);
+            known += folder.fd >= 0 && io.identify(io.context, folder.fd, &identities[known]) == 0 ? 1 : 0;
+        }
+    }
+    return known == 2 && identities[0] == identities[1];
+}
+
 /// Why the folders of a batch cannot be converted as asked, or "": each
 /// must be given once, and with --output each needs a name of its own.
 Message batch_mistake(const Command& command, const textfile::SystemIo& io) {
@@ -295,7 +323,7 @@ Message batch_mistake(const Command& command, const textfile::SystemIo& io) {
             return mistake;
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (without_end_separators(command.operands[j]) == without_end_separators(operand)) {
+            if (same_folder(command.operands[j], operand, io)) {
                 std::snprintf(mistake.text, sizeof mistake.text, "drinkconv: %s: the same folder twice", operand);
                 return mistake;
             }

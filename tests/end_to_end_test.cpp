@@ -959,6 +959,7 @@ struct BatchMistake {
     const char* name;
     std::vector<std::string> arguments;
     std::string message;
+    bool by_identity = false;  ///< told only by the folders' identity, which the Windows table does not read
 };
 
 void PrintTo(const BatchMistake& c, std::ostream* os) { *os << c.name; }
@@ -968,6 +969,9 @@ class SeveralFoldersMistake : public SeveralFolders, public ::testing::WithParam
 /// A batch that cannot be done as asked is a wrong command line: status 2,
 /// and nothing runs.
 TEST_P(SeveralFoldersMistake, IsRefusedAndNothingRuns) {
+    if (GetParam().by_identity) {
+        SKIP_FOR_WINDOWS("the Windows table opens a folder by its path and reads no identity of it");
+    }
     const auto before = everything_in(directory);
     const Finished run = run_drinkconv(directory.path(), with_arguments(GetParam().arguments));
     EXPECT_EQ(run.exit_status, 2);
@@ -980,6 +984,8 @@ INSTANTIATE_TEST_SUITE_P(
     Batches, SeveralFoldersMistake,
     ::testing::Values(
         BatchMistake{"the_same_folder_twice", {"a", "c", "a/"}, "drinkconv: a/: the same folder twice\n"},
+        BatchMistake{"the_same_folder_by_another_path", {"./a", "c", "x/../a"},
+                     "drinkconv: x/../a: the same folder twice\n", true},
         BatchMistake{"two_folders_of_one_name", {"-o", "out", "a", "x/a"},
                      "drinkconv: a and x/a: folders of the same name, whose outputs in out would be one file\n"},
         BatchMistake{"output_a_file", {"--output=out/all.out", "a", "c"},
