@@ -51,8 +51,8 @@ expect_failure() {
 
 echo "-- without the same-file check and the cut at open"
 broken same-file-check-removed drinks/program.cpp \
-  "if (same_file(opened.file, input->file)) {" "if (false) {" \
-  "report.error = opened.file.cut_to_empty();" "report.error = 0;"
+  "if (is_an_input(output, opened.file.identity(), drinks1, drinks2)) {" "if (false) {" \
+  "output.error = opened.file.cut_to_empty();" "output.error = 0;"
 mkdir "$work/same-file-check-removed/tmp"
 peak_file=$work/peak
 # Samples the space the tests use while they run.
