@@ -231,7 +231,6 @@ Command parse_command_line(int count, char** arguments) {
         return refuse("drinkconv: option '--delimiter' goes with --format=csv alone");
     }
     command.operands = {arguments + optind, static_cast<std::size_t>(count - optind)};
-    command.operand = optind < count ? arguments[optind] : nullptr;
     return command;
 }
 
@@ -245,28 +244,19 @@ std::string_view without_end_separators(std::string_view path) {
     return path;
 }
 
-/// Where the last part of `path` starts.
-std::size_t last_part(std::string_view path) {
-    std::size_t start = path.size();
-    while (start > 0 && !textfile::is_path_separator(path[start - 1])) {
-        --start;
-    }
-    return start;
-}
-
 /// The name of the folder `operand` stands for, which its output in a
 /// folder of outputs is named by: its last part, or the part before the
 /// database's file it names. Empty when it gives none (".", "..", a root,
 /// a file of the current folder).
 std::string_view folder_name(const char* operand) {
     std::string_view folder = without_end_separators(operand);
-    std::size_t start = last_part(folder);
+    std::size_t start = textfile::name_start(folder);
     // As a name of its own, NUL and all; a part too long is no database's.
     char last[sizeof textfile::FileName::text] = "";
     std::snprintf(last, sizeof last, "%.*s", static_cast<int>(folder.size() - start), folder.data() + start);
     if (is_database_file(last)) {
         folder = without_end_separators({folder.data(), start});
-        start = last_part(folder);
+        start = textfile::name_start(folder);
     }
     const std::string_view name(folder.data() + start, folder.size() - start);
     return name == "." || name == ".." || name.empty() || textfile::is_path_separator(name[0]) ? "" : name;
@@ -399,7 +389,7 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     }
     Placement placement = command.placement;
     placement.error_fd = streams.error;
-    return tell(run_program(command.operand, command.choices, placement, streams.output, io), streams, io);
+    return tell(run_program(command.operand(), command.choices, placement, streams.output, io), streams, io);
 }
 
 void hold_own_window(const StandardStreams& streams, const textfile::SystemIo& io) {

@@ -16,12 +16,14 @@ enum class Request { convert, help, version, mistake };
 
 struct Command {
     Request request = Request::convert;
-    const char* operand = nullptr;  ///< the first folder, or nullptr for the current one
     std::span<char* const> operands;  ///< every folder given, in order
     Choices choices = {};
     Placement placement = {};       ///< where the output goes, and whether progress shows
     Message mistake;                ///< for a mistake: what is wrong, in one line
     bool points_to_help = false;    ///< for a mistake in an option: "Try 'drinkconv --help'." follows
+
+    /// The first folder, or nullptr for the current one.
+    const char* operand() const { return operands.empty() ? nullptr : operands.front(); }
 };
 
 /// Reads the command line as every command-line user expects it: options

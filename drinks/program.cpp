@@ -79,10 +79,7 @@ int choose_folder(const char* operand, char (&path)[textfile::path_capacity], Fo
     if (error == 0) {
         return 0;
     }
-    std::size_t base = std::strlen(path);
-    while (base > 0 && !textfile::is_path_separator(path[base - 1])) {
-        --base;
-    }
+    const std::size_t base = textfile::name_start(path);
     if (!is_database_file(path + base)) {
         return error;
     }
@@ -186,27 +183,22 @@ bool open_placed(RunFile& output, const char* given, const char* name, int stand
         output.standard_output = standard_output;
         return !is_an_input(output, known ? std::optional(identity) : std::nullopt, drinks1, drinks2);
     }
-    char path[textfile::path_capacity];
     std::snprintf(output.shown.text, sizeof output.shown.text, "%s", given);
-    if (std::strlen(given) >= sizeof path) {
+    char folder_path[textfile::path_capacity];
+    if (std::strlen(given) >= sizeof folder_path) {
         output.error = ENAMETOOLONG;
         return false;
     }
-    std::strcpy(path, given);
     Folder folder;
-    if (textfile::open_folder(path, folder, io) == 0) {
+    if (textfile::open_folder(given, folder, io) == 0) {
         const textfile::OpenFolder open(folder, io);
         return open_report(output, folder, name, drinks1, drinks2, io);
     }
     // A file: its folder, as written, and its name exactly as given.
-    std::size_t base = std::strlen(path);
-    while (base > 0 && !textfile::is_path_separator(path[base - 1])) {
-        --base;
-    }
-    char folder_path[textfile::path_capacity];
-    std::memcpy(folder_path, path, base);
+    const std::size_t base = textfile::name_start(given);
+    std::memcpy(folder_path, given, base);
     folder_path[base] = '\0';
-    if (path[base] == '\0') {
+    if (given[base] == '\0') {
         output.error = ENOENT;  // a folder that is not there
         return false;
     }
@@ -215,7 +207,7 @@ bool open_placed(RunFile& output, const char* given, const char* name, int stand
         return false;
     }
     const textfile::OpenFolder open(folder, io);
-    return open_and_cut(output, folder, path + base, drinks1, drinks2, io);
+    return open_and_cut(output, folder, given + base, drinks1, drinks2, io);
 }
 
 /// Why `file` was not opened.

@@ -4,7 +4,9 @@
 
 #include "textfile/system_io.hpp"
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace textfile {
 
@@ -79,6 +81,15 @@ Opened open_for_reading(const Folder& folder, const char* name, const SystemIo& 
 
 /// Opens a file for writing, creating it if it is missing; it is not cut.
 Opened open_for_writing(const Folder& folder, const char* name, const SystemIo& io = system_io());
+
+/// Where the last part of `path` (the name after its last separator) starts.
+inline std::size_t name_start(std::string_view path) {
+    std::size_t start = path.size();
+    while (start > 0 && !is_path_separator(path[start - 1])) {
+        --start;
+    }
+    return start;
+}
 
 /// Opens the folder at `path`, "" being the current one; 0 or an errno.
 int open_folder(const char* path, Folder& folder, const SystemIo& io = system_io());
