@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Measures drinkconv against `cat` on the bundled sample database, and
 # against the true 512-byte transfer floor (bench/transfer_floor.cpp) and
-# unix2dos on generated databases, and prints one table. See the README's
-# "Performance" section for what each figure means.
+# unix2dos on generated databases, and prints one table. bench/README.md says
+# what each figure means and why it is measured so.
 #
-#   bench/run.sh            the sample, 1 MiB and 256 MiB of drinks1.dat
+#   bench/run.sh            the sample, 1 MiB, 64 MiB and 256 MiB of drinks1.dat
 #   bench/run.sh --smoke    the sample and two tiny databases, few runs:
 #                           checks that the benchmark works, measures
 #                           nothing worth quoting
