@@ -288,7 +288,8 @@ document.addEventListener('securitypolicyviolation',
 """
 
 # Also installed after loading: every run the page hands its worker (a
-# conversion or an export; not a decoding of the shown report) is counted,
+# conversion or an export; not the quiet run that lists the drinks, nor a
+# decoding of the shown report) is counted,
 # and while window.heldRuns is an array a run is kept there instead of
 # reaching the worker, so that a test can act on the page in the middle of
 # a run as long as it needs. So is every slice of an input the page hands
@@ -310,7 +311,7 @@ Worker.prototype.postMessage = function (...message) {
     window.heldSlices.push([this, message]);
     return;
   }
-  if (type !== 'run') {
+  if (type !== 'run' || message[0].quiet) {
     return post.apply(this, message);
   }
   window.runsPosted += 1;
