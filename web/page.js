@@ -267,6 +267,9 @@ const saveButtons = {report: saveButton, csv: element('save-csv'), json: element
 const codePageLabels = {'437': 'DOS code page 437 (US)', '850': 'DOS code page 850 (Europe)', '1252': 'Windows-1252',
                         'latin1': 'ISO 8859-1 (Latin-1)'};
 const delimiterLabels = {comma: 'commas', semicolon: 'semicolons', tab: 'tabs'};
+// The parts of what a run made, one shown at a time under its tab: the
+// drinks, the report and the console.
+const tabs = {drinks: element('tab-drinks'), report: element('tab-report'), console: element('tab-console')};
 const numbers = new Intl.NumberFormat();
 const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
@@ -335,6 +338,47 @@ function setState(state) {
   document.body.dataset.state = state;
 }
 
+function panelOf(tab) {
+  return element(tab.getAttribute('aria-controls'));
+}
+
+// Shows the part under `chosen`, and only it. The console is at its end,
+// as a terminal is.
+function selectTab(chosen) {
+  for (const tab of Object.values(tabs)) {
+    const selected = tab === chosen;
+    tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
+    panelOf(tab).hidden = !selected;
+  }
+  if (chosen === tabs.console) {
+    element('console').scrollTop = element('console').scrollHeight;
+  }
+}
+
+// A tab is offered while its part has something in it; the drinks' tab
+// always is, as the view can open a saved file at any time.
+function offerTab(tab, offered) {
+  tab.hidden = !offered;
+  if (!offered && tab.getAttribute('aria-selected') === 'true') {
+    selectTab(tabs.drinks);
+  }
+}
+
+// The arrow keys, Home and End go from tab to tab, showing each.
+function moveAmongTabs(event) {
+  const offered = Object.values(tabs).filter(tab => !tab.hidden);
+  const at = offered.indexOf(event.target);
+  const to = {ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: offered.length - 1}[event.key];
+  if (at < 0 || to === undefined) {
+    return;
+  }
+  event.preventDefault();
+  const tab = offered[(to + offered.length) % offered.length];
+  selectTab(tab);
+  tab.focus();
+}
+
 // Says which file is still wanted, or what the choice now is; never an
 // error, since nothing has gone wrong by choosing one file first.
 // Until the program has named its files, Convert waits with the hint.
@@ -375,11 +419,12 @@ function withdrawReport() {
     button.hidden = true;
   }
   element('export-note').hidden = true;
+  element('codepage-row').hidden = true;
   element('delimiter-row').hidden = true;
   element('report').textContent = '';
   element('report').removeAttribute('aria-busy');
   element('report-note').hidden = true;
-  element('report-box').hidden = true;
+  offerTab(tabs.report, false);
 }
 
 // What one run shows: an export leaves the report it was made beside.
@@ -387,15 +432,18 @@ function clearRunResults() {
   page.console = {text: '', shownLength: 0, length: 0, framePending: false};
   element('console-note').hidden = true;
   element('console').textContent = '';
-  element('console-box').hidden = true;
   element('messages').textContent = '';
   element('status').textContent = '';
   element('progress-box').hidden = true;
 }
 
+// What Convert clears: everything a run made. An export's console takes
+// the place of the last, under the same tab.
 function clearResults() {
   withdrawReport();
   clearRunResults();
+  offerTab(tabs.console, false);
+  element('drinks-drop-note').textContent = '';
 }
 
 // Dots go into a span of their own, after a place where the line may
@@ -469,7 +517,13 @@ function showConsole() {
   }
   const view = element('console');
   appendToConsole(view, text);
-  element('console-box').hidden = false;
+  // While Convert runs, its console is what there is to see.
+  if (tabs.console.hidden) {
+    offerTab(tabs.console, true);
+    if (page.run && page.run.format === 'report') {
+      selectTab(tabs.console);
+    }
+  }
   view.scrollTop = view.scrollHeight;
 }
 
@@ -511,7 +565,7 @@ function showReport() {
   describeExports();
   const view = element('report');
   view.setAttribute('aria-busy', 'true');
-  element('report-box').hidden = false;
+  offerTab(tabs.report, true);
   const decoding = {};
   page.decoding = decoding;
   return converter.decode(report.shown, codePageShown().name).then(text => {
@@ -588,15 +642,22 @@ function listDrinks(keep) {
 }
 
 // A saved drinks file, chosen in the view or dropped on the page: once it
-// is listed, the view no longer follows the report.
+// is listed, the view no longer follows the report, and shows.
 function drinksOpened() {
   page.listing = null;
+  selectTab(tabs.drinks);
 }
 
-function openDrinksFile(file) {
+// A file dropped on the drinks is refused by the view, there; one dropped
+// anywhere else is refused in the hint beside the files, in the view's words.
+function openDrinksFile(file, onDrinks) {
   drinksView.openFile(file).then(listed => {
     if (listed) {
       drinksOpened();
+    } else if (!onDrinks) {
+      const refusal = element('drinks-view').querySelector('.drinks-note').textContent;
+      page.dropNote = [page.dropNote, refusal].filter(Boolean).join(' ');
+      showHint();
     }
   });
 }
@@ -737,7 +798,11 @@ function finishRun(run, outcome) {
       button.hidden = false;
     }
     element('export-note').hidden = false;
+    element('codepage-row').hidden = false;
     element('delimiter-row').hidden = false;
+    // The drinks first, where the eye is; the report and the console are a
+    // tab away, and the Save buttons just above.
+    selectTab(tabs.drinks);
     endRun(state, saveButton);
     listDrinks(false);
   });
@@ -799,6 +864,7 @@ function saveReport() {
 // page stay those of the files they came from, as their summary says.
 function choiceChanged() {
   page.dropNote = '';
+  element('drinks-drop-note').textContent = '';
   page.choiceIsNew = true;
   showHint();
 }
@@ -820,6 +886,10 @@ element('codepage').addEventListener('change', () => {
   }
 });
 element('delimiter').addEventListener('change', describeExports);
+for (const tab of Object.values(tabs)) {
+  tab.addEventListener('click', () => selectTab(tab));
+  tab.addEventListener('keydown', moveAmongTabs);
+}
 
 // The names a browser gives a second download of the file `name`, or a
 // file manager gives a copy of it, as well as its own, in any case: for
@@ -836,7 +906,9 @@ function whichFile(name) {
   return Object.keys(inputs).find(which => page.copyPatterns[which].test(name.trim())) || null;
 }
 
-function placeDropped(files) {
+// What a drop could not take is said where it was dropped: on the drinks,
+// or beside the files.
+function placeDropped(files, onDrinks) {
   const names = page.names;
   const taken = {};
   const refused = [];
@@ -862,11 +934,13 @@ function placeDropped(files) {
   if (Object.keys(taken).length > 0) {
     page.choiceIsNew = true;
   }
+  const note = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
+             : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
+  page.dropNote = onDrinks ? '' : note;
+  element('drinks-drop-note').textContent = onDrinks ? note : '';
   if (drinksFile) {
-    openDrinksFile(drinksFile);
+    openDrinksFile(drinksFile, onDrinks);
   }
-  page.dropNote = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
-                : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
   showHint();
 }
 
@@ -883,10 +957,11 @@ document.addEventListener('drop', event => {
   event.preventDefault();
   document.body.classList.remove('dropping');
   const files = event.dataTransfer ? Array.from(event.dataTransfer.files) : [];
+  const onDrinks = event.target instanceof Node && element('drinks-panel').contains(event.target);
   if (page.names) {
-    placeDropped(files);
+    placeDropped(files, onDrinks);
   } else {
-    page.droppedEarly = files;
+    page.droppedEarly = {files, onDrinks};
   }
 });
 
@@ -921,7 +996,7 @@ function takeNames({names, codePages, delimiters}) {
   }
   showHint();
   if (page.droppedEarly) {
-    placeDropped(page.droppedEarly);
+    placeDropped(page.droppedEarly.files, page.droppedEarly.onDrinks);
     page.droppedEarly = null;
   }
 }

@@ -118,11 +118,17 @@ class Accessibility(AxeChecks, PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
-        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "save-html", "delimiter", "console",
-                   "codepage", "report"):
+        # Each by the key that reaches it: Tab, and the arrows among the tabs.
+        tab, right = Keys.TAB, Keys.ARROW_RIGHT
+        for key, id in ((None, "drinks1"), (tab, "drinks2"), (tab, "convert"), (tab, "save"), (tab, "save-csv"),
+                        (tab, "save-json"), (tab, "save-html"), (tab, "codepage"), (tab, "delimiter"),
+                        (tab, "tab-drinks"), (right, "tab-report"), (tab, "report"), (None, "tab-report"),
+                        (right, "tab-console"), (tab, "console")):
             with self.subTest(id=id):
-                if id != "drinks1":
-                    ActionChains(self.driver).send_keys(Keys.TAB).perform()
+                if key:
+                    ActionChains(self.driver).send_keys(key).perform()
+                else:
+                    self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
                 self.assertEqual(self.focused(), id)
                 outline = self.driver.execute_script(
                     "const style = getComputedStyle(document.activeElement);"

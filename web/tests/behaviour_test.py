@@ -318,6 +318,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.driver.execute_script(overflow)[1], 0)
         # Each word of the banner is on one line: the dots after it wrap
         # instead.
+        self.show_tab("console")
         lines_per_word = self.driver.execute_script(
             "const text = document.getElementById('console').firstChild;"
             "const words = [];"
@@ -360,9 +361,22 @@ class PageBehaviour(PageTestCase):
         for _ in range(10):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
-        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "save-html", "delimiter",
-                                   "console", "codepage", "report"])
+        # The drinks come first, after the choices of the exports.
+        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "save-html", "codepage",
+                                   "delimiter", "tab-drinks", "drinks-open"])
+        # The arrow keys go from tab to tab, and Tab into the part shown.
+        for key, tab, inside in ((Keys.ARROW_RIGHT, "tab-report", "report"), (Keys.ARROW_RIGHT, "tab-console", "console"),
+                                 (Keys.HOME, "tab-drinks", "drinks-open"), (Keys.ARROW_LEFT, "tab-console", "console"),
+                                 (Keys.END, "tab-console", "console"), (Keys.ARROW_RIGHT, "tab-drinks", "drinks-open")):
+            with self.subTest(key=key, tab=tab):
+                self.driver.execute_script(
+                    "document.querySelector('[role=tab][aria-selected=true]').focus()")
+                ActionChains(self.driver).send_keys(key).perform()
+                self.assertEqual(self.focused(), tab)
+                ActionChains(self.driver).send_keys(Keys.TAB).perform()
+                self.assertEqual(self.focused(), inside)
         # The report is taller than its box, and the keyboard scrolls it.
+        self.show_tab("report")
         self.press_in("report", Keys.END)
         self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,
                       "the report to scroll")

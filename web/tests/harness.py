@@ -503,6 +503,14 @@ class PageTestCase(unittest.TestCase):
             actions.click(self.element(id))
         actions.send_keys(key).perform()
 
+    def show_tab(self, name):
+        """Chooses the tab of the drinks, the report or the console with a
+        click, as a user would, once it is offered."""
+        tab = self.element(f"tab-{name}")
+        self.assertTrue(tab.is_displayed(), f"the {name} tab is not offered")
+        tab.click()
+        self.assertEqual(tab.get_attribute("aria-selected"), "true")
+
     def release_runs(self):
         self.driver.execute_script("window.releaseRuns()")
 
