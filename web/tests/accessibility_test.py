@@ -72,6 +72,9 @@ class Accessibility(AxeChecks, PageTestCase):
         # A success lists the drinks too, and the view is busy until then.
         self.wait_listed()
         self.assert_accessible("after success")
+        for part in ("report", "console"):
+            self.show_tab(part)
+            self.assert_accessible(f"after success, the {part} shown")
         self.start_held_run("save-csv")
         self.assert_accessible("during an export")
         self.element("cancel").send_keys(Keys.SPACE)

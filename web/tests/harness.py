@@ -442,8 +442,9 @@ class PageTestCase(unittest.TestCase):
         pathlib.Path(directory, name2).write_bytes(drinks2)
         return pathlib.Path(directory)
 
-    def drop(self, *paths):
-        """Drops files on the page as a file manager would."""
+    def drop(self, *paths, on=None):
+        """Drops files on the page as a file manager would: on the element
+        of the id `on`, or on the page's body."""
         self.driver.execute_script(
             "const input = document.createElement('input');"
             "input.type = 'file'; input.multiple = true; input.id = 'dropped-by-test';"
@@ -454,8 +455,9 @@ class PageTestCase(unittest.TestCase):
             "const transfer = new DataTransfer();"
             "for (const file of input.files) transfer.items.add(file);"
             "input.remove();"
-            "document.body.dispatchEvent(new DragEvent('dragover', {bubbles: true, dataTransfer: transfer}));"
-            "document.body.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));")
+            "const target = arguments[0] ? document.getElementById(arguments[0]) : document.body;"
+            "target.dispatchEvent(new DragEvent('dragover', {bubbles: true, dataTransfer: transfer}));"
+            "target.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));", on)
 
     def state(self):
         return self.driver.execute_script("return document.body.dataset.state")
