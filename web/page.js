@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What drinkconv.html does: it takes the two files, hands them to the
-// worker that runs the program, and shows and saves what comes back. Put
-// into the page when it is built.
+// What drinkconv.html does: it takes the two files, has the program run on
+// them by the Converter (the worker behind one promise per run), and shows
+// and saves what comes back, the drinks first. Put into the page when it
+// is built.
 
 'use strict';
 
