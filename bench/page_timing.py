@@ -74,12 +74,14 @@ document.addEventListener('click', event => {
     window.pageTiming.pressed = performance.now();
   }
 }, {capture: true});
-// What the worker that ran the conversion says it held, in its last word.
+// What the worker that ran the conversion says it held, in its last word
+// (not the last word of the drinks view's quiet run that follows).
 const post = Worker.prototype.postMessage;
 Worker.prototype.postMessage = function (...message) {
-  if (message[0].type === 'run') {
+  if (message[0].type === 'run' && !message[0].quiet) {
+    const job = message[0].job;
     this.addEventListener('message', event => {
-      if (event.data.type === 'done') {
+      if (event.data.type === 'done' && event.data.job === job) {
         window.pageTiming.memory = event.data.memory;
       }
     });

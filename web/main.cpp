@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The browser's entry to the program: the worker script calls
-// drinkconv_run() for the report, or drinkconv_export() for the other
-// files, which are the command-line program's run with the files it reads
-// and writes handed over to the page a piece at a time. The two inputs come
-// from the page a slice at a time as the program reads on, and what it
-// writes leaves for the page as it is written, so that no whole file is
-// ever held here, whatever its size. The console goes straight to the page,
-// and the bytes read of drinks1.dat are counted so that the page can show
-// how far the run is. drinkconv_decode() lends the page the program's code
-// page tables, so the report is shown with the very characters the exports
-// hold.
+// drinkconv_run() for every file the page makes, which is the command-line
+// program's run with the files it reads and writes handed over to the page
+// a piece at a time. The two inputs come from the page a slice at a time as
+// the program reads on, and what it writes leaves for the page as it is
+// written, so that no whole file is ever held here, whatever its size. The
+// console goes straight to the page, and the bytes read of drinks1.dat are
+// counted so that the page can show how far the run is. drinkconv_decode()
+// lends the page the program's code page tables, so the report is shown
+// with the very characters the exports hold, and the program's names of its
+// files, code pages and delimiters are the page's too, which spells none.
 
 #include "drinks/code_pages.hpp"
 #include "drinks/program.hpp"
@@ -292,28 +292,26 @@ int run(const drinks::Choices& choices) {
 
 }  // namespace
 
-/// The report, as the command-line program makes it when run without
-/// arguments.
-extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run() { return run(drinks::Choices{}); }
-
-/// The run that writes `output_name` (drinks.out, drinks.csv or
-/// drinks.json), with the text decoded from the code page `code_page` names
-/// as the command line takes it ("437", "850", "1252", "latin1"), and for
-/// drinks.csv the fields separated by the `delimiter` so named ("comma",
-/// "semicolon", "tab"; "" for the default). A name the program does not
-/// know, or a delimiter for another file, is wrong usage, and nothing runs.
-extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_export(const char* output_name, const char* code_page,
-                                                      const char* delimiter) {
-    const std::optional<drinks::Format> format = drinks::format_writing(output_name);
-    const std::optional<drinks::CodePage> page = drinks::code_page_named(code_page);
+/// The run that writes the format `format` names as the command line takes
+/// it ("report", "csv", "json", "html"), with the text decoded from the code
+/// page `code_page` names ("437", "850", "1252", "latin1"), and for csv the
+/// fields separated by the delimiter `delimiter` names ("comma",
+/// "semicolon", "tab"). "" leaves the program's default of either, so that
+/// ("report", "", "") is the program run without arguments. A name the
+/// program does not know, or a delimiter for another format, is wrong usage,
+/// and nothing runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run(const char* format, const char* code_page, const char* delimiter) {
+    drinks::Choices choices;
+    const std::optional<drinks::Format> chosen = drinks::format_named(format);
+    const std::optional<drinks::CodePage> page =
+        code_page[0] != '\0' ? drinks::code_page_named(code_page) : choices.code_page;
     const bool delimited = delimiter[0] != '\0';
     const std::optional<drinks::Delimiter> separator =
-        delimited ? drinks::delimiter_named(delimiter) : drinks::Delimiter::comma;
-    if (!format || !page || !separator || (delimited && *format != drinks::Format::csv)) {
+        delimited ? drinks::delimiter_named(delimiter) : choices.delimiter;
+    if (!chosen || !page || !separator || (delimited && *chosen != drinks::Format::csv)) {
         return drinks::status_wrong_usage;
     }
-    drinks::Choices choices;
-    choices.format = *format;
+    choices.format = *chosen;
     choices.code_page = *page;
     choices.delimiter = *separator;
     return run(choices);
@@ -346,6 +344,20 @@ ProgramFile program_file(int which) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_file_role(int which) { return program_file(which).role; }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_file_name(int which) { return program_file(which).name; }
+
+/// The name of the program's code page `which`, in the order of its table
+/// (the first is the default); past the end, nullptr.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_code_page(int which) {
+    const bool known = which >= 0 && static_cast<std::size_t>(which) < std::size(drinks::code_pages);
+    return known ? drinks::code_page_name(drinks::code_pages[which]) : nullptr;
+}
+
+/// The name of the program's delimiter `which`, in the order of its table
+/// (the first is the default); past the end, nullptr.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimiter(int which) {
+    const bool known = which >= 0 && static_cast<std::size_t>(which) < std::size(drinks::delimiter_names);
+    return known ? drinks::delimiter_names[which].name : nullptr;
+}
 
 /// How many bytes of UTF-8 drinkconv_decode() may write for `count` bytes.
 extern "C" EMSCRIPTEN_KEEPALIVE std::size_t drinkconv_utf8_capacity(std::size_t count) {

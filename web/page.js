@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What drinkconv.html does: it takes the two files, hands them to the
-// worker that runs the program, and shows and saves what comes back. Put
-// into the page when it is built.
+// What drinkconv.html does: it takes the two files, has the program run on
+// them by the Converter (the worker behind one promise per run), and shows
+// and saves what comes back, the drinks first. Put into the page when it
+// is built.
 
 'use strict';
 
@@ -13,18 +14,244 @@ const shownReportLimit = 256 * 1024;
 const shownConsoleLimit = 256 * 1024;
 // From this size on, a run takes long enough to want a progress bar.
 const progressBarFrom = 1024 * 1024;
-// The file a run writes comes in pieces; they are gathered into one Blob
-// this many bytes at a time. Each Blob costs the browser a round of its
-// own, which slows its reading of the inputs meanwhile: a few large ones
-// cost far less than many small ones.
-const pieceBatch = 64 * 1024 * 1024;
-// How much of each input goes with a run; the worker asks for the rest a
-// slice at a time, as the program reads on.
-const firstSliceSize = 4 * 1024 * 1024;
-// A worker gives news many times a second while it works. One that has
-// said nothing for this long, while the page owes it no slice, has been
-// ended, by the browser (for want of memory, say) if not by the page.
-const silenceLimit = 10000;
+
+// Why a run, or a decoding, ended without the program's answer: 'stopped'
+// (cancelled, or dropped with the worker another one's fault ended),
+// 'silent' (the worker stopped answering), 'fault' (the worker failed, for
+// a reason the message gives) or 'unstarted' (it never started).
+class RunEnded extends Error {
+  constructor(why, text) {
+    super(text || why);
+    this.why = why;
+  }
+}
+
+// The program, run in a worker: one promise per run, whose outcome is the
+// program's answer and the file it wrote, so that nothing outside knows of
+// the worker, the slices of the inputs it asks for, the pieces of the file
+// it hands back, or the watchdog that notices when it has gone. The first
+// worker's `ready` gives the names of the program's files, code pages and
+// delimiters.
+class Converter {
+  // The file a run writes comes in pieces; they are gathered into one Blob
+  // this many bytes at a time. Each Blob costs the browser a round of its
+  // own, which slows its reading of the inputs meanwhile: a few large ones
+  // cost far less than many small ones.
+  static pieceBatch = 64 * 1024 * 1024;
+  // How much of each input goes with a run; the worker asks for the rest a
+  // slice at a time, as the program reads on.
+  static firstSliceSize = 4 * 1024 * 1024;
+  // A worker gives news many times a second while it works. One that has
+  // said nothing for this long, while the page owes it no slice, has been
+  // ended, by the browser (for want of memory, say) if not by the page.
+  static silenceLimit = 10000;
+
+  #url;
+  #worker = null;
+  // What the worker owes, by job number: each run (its files, callbacks,
+  // the pieces of its file so far and the slices being read for it) and
+  // each decoding, with how its promise settles.
+  #jobs = new Map();
+  #lastJob = 0;
+  // When the worker was last heard from.
+  #heardAt = 0;
+  #started;
+
+  constructor(workerSource) {
+    this.#url = URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'}));
+    this.ready = new Promise((resolve, reject) => { this.#started = {resolve, reject}; });
+    this.#start();
+    setInterval(() => this.#checkSilence(), 1000);
+  }
+
+  // Runs the program as `--format=format --code-page=codePage
+  // --delimiter=delimiter` would ('' leaves the program's default) on
+  // `files` ({drinks1, drinks2}). Resolves with the program's answer (status,
+  // converted, failures, warnings, messages) and, for a status of 0, `file`:
+  // the Blob it wrote and its first bytes as `head`. Rejects with RunEnded.
+  // Without onConsole the run is quiet: its console stays in the worker.
+  run({format, codePage = '', delimiter = ''}, files, {onConsole = null, onProgress = null} = {}) {
+    return new Promise((resolve, reject) => {
+      const job = this.#add({files, onConsole, onProgress, resolve, reject, posted: false, parts: [], batch: [],
+                             batchLength: 0, head: new Uint8Array(shownReportLimit), headLength: 0, owed: 0,
+                             reading: {drinks1: Promise.resolve(), drinks2: Promise.resolve()}});
+      const run = this.#jobs.get(job);
+      Promise.all([Converter.#firstSlice(files.drinks1), Converter.#firstSlice(files.drinks2)])
+        .then(([drinks1, drinks2]) => {
+          if (this.#jobs.get(job) !== run) {
+            return;
+          }
+          run.posted = true;
+          this.#hear();
+          const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
+          this.#worker.postMessage({type: 'run', job, format, codePage, delimiter, quiet: !onConsole, drinks1, drinks2},
+                                   moved);
+        });
+    });
+  }
+
+  // The text of `bytes` in the code page the program names `codePage`, by
+  // its own tables.
+  decode(bytes, codePage) {
+    return new Promise((resolve, reject) => {
+      const job = this.#add({resolve, reject, posted: true, owed: 0});
+      const buffer = bytes.slice().buffer;
+      this.#hear();
+      this.#worker.postMessage({type: 'decode', job, bytes: buffer, codePage}, [buffer]);
+    });
+  }
+
+  // Ending the worker is the one way to stop the program mid-run: every
+  // run and decoding owed ends as 'stopped', and a fresh worker takes the
+  // next.
+  cancel() {
+    this.#restart('stopped');
+  }
+
+  #add(job) {
+    this.#lastJob += 1;
+    this.#jobs.set(this.#lastJob, job);
+    return this.#lastJob;
+  }
+
+  #start() {
+    this.#worker = new Worker(this.#url);
+    this.#worker.onmessage = event => this.#answer(event.data);
+    this.#worker.onerror = event => {
+      event.preventDefault();
+      this.#endAll(new RunEnded('unstarted', event.message));
+    };
+  }
+
+  // A worker that is ended owes nothing more, and gives nothing more.
+  #restart(why, text) {
+    this.#worker.terminate();
+    this.#endAll(new RunEnded(why, text));
+    this.#start();
+  }
+
+  #endAll(ended) {
+    const owed = Array.from(this.#jobs.values());
+    this.#jobs.clear();
+    this.#started.reject(ended);
+    for (const job of owed) {
+      job.reject(ended);
+    }
+  }
+
+  #hear() {
+    this.#heardAt = performance.now();
+  }
+
+  // Ends the worker that no longer answers, and everything it owed.
+  #checkSilence() {
+    const owed = Array.from(this.#jobs.values()).filter(job => job.posted);
+    if (owed.length === 0 || owed.some(job => job.owed > 0) || performance.now() - this.#heardAt < Converter.silenceLimit) {
+      return;
+    }
+    this.#restart('silent');
+  }
+
+  #answer(data) {
+    this.#hear();
+    if (data.type === 'ready') {
+      this.#started.resolve({names: data.names, codePages: data.codePages, delimiters: data.delimiters});
+      return;
+    }
+    const job = this.#jobs.get(data.job);
+    if (!job) {
+      return;
+    }
+    if (data.type === 'read') {
+      this.#readSlice(job, data);
+    } else if (data.type === 'piece') {
+      Converter.#takePiece(job, new Uint8Array(data.bytes));
+    } else if (data.type === 'console') {
+      if (job.onConsole) {
+        job.onConsole(data.text);
+      }
+    } else if (data.type === 'progress') {
+      if (job.onProgress) {
+        job.onProgress(data.bytesRead);
+      }
+    } else if (data.type === 'decoded') {
+      this.#jobs.delete(data.job);
+      job.resolve(data.text);
+    } else if (data.type === 'decode-fault') {
+      this.#jobs.delete(data.job);
+      job.reject(new RunEnded('fault', data.text));
+    } else if (data.type === 'done') {
+      this.#jobs.delete(data.job);
+      const {status, converted, failures, warnings, messages, memory} = data;
+      job.resolve({status, converted, failures, warnings, messages, memory,
+                   file: status === 0 ? Converter.#fileOf(job) : null});
+    } else if (data.type === 'fault') {
+      // The worker cannot go on: what else it owed is dropped with it.
+      this.#jobs.delete(data.job);
+      job.reject(new RunEnded('fault', data.text));
+      this.#restart('stopped');
+    }
+  }
+
+  // Each file is read here, in the page, and its bytes are moved to the
+  // worker, not copied: some engines refuse a worker started from a Blob
+  // the reading of a file chosen on a page opened from disk. Its first
+  // slice goes with the run, and tells whether it can be read at all; a
+  // small file goes whole. Only the whole file is refused once it has gone
+  // away: a slice of it reads as empty.
+  static #firstSlice(file) {
+    const read = file.size <= Converter.firstSliceSize ? file : file.slice(0, Converter.firstSliceSize);
+    return read.arrayBuffer().then(bytes => ({size: file.size, bytes}), () => ({size: file.size, bytes: null}));
+  }
+
+  // The slice of an input the worker asks for, read while others are, but
+  // handed over in the order asked, so that the program reads the file as
+  // it lies; null where it cannot be read whole (the file changed or went
+  // away since it was chosen), which the program reports, rather than
+  // convert a file cut short.
+  #readSlice(run, data) {
+    run.owed += 1;
+    const worker = this.#worker;
+    const file = run.files[data.role];
+    const read = file.slice(data.offset, data.offset + data.length).arrayBuffer()
+      .then(bytes => bytes.byteLength === data.length ? bytes : null, () => null);
+    run.reading[data.role] = Promise.all([read, run.reading[data.role]]).then(([bytes]) => {
+      run.owed -= 1;
+      this.#hear();
+      if (this.#jobs.get(data.job) === run) {
+        worker.postMessage({type: 'slice', job: data.job, role: data.role, bytes}, bytes ? [bytes] : []);
+      }
+    });
+  }
+
+  // A piece of the file the program writes, as it writes it. The pieces
+  // become Blobs a batch at a time, so that the browser may keep them out
+  // of the page's memory; the file is the Blob of all of them. Its
+  // beginning, which the page shows, is kept aside as it comes.
+  static #takePiece(run, bytes) {
+    if (run.headLength < run.head.length) {
+      const taken = bytes.subarray(0, run.head.length - run.headLength);
+      run.head.set(taken, run.headLength);
+      run.headLength += taken.length;
+    }
+    run.batch.push(bytes);
+    run.batchLength += bytes.length;
+    if (run.batchLength >= Converter.pieceBatch) {
+      Converter.#endBatch(run);
+    }
+  }
+
+  static #endBatch(run) {
+    run.parts.push(new Blob(run.batch));
+    run.batch = [];
+    run.batchLength = 0;
+  }
+
+  static #fileOf(run) {
+    Converter.#endBatch(run);
+    return {blob: new Blob(run.parts, {type: 'application/octet-stream'}), head: run.head.subarray(0, run.headLength)};
+  }
+}
 
 const element = id => document.getElementById(id);
 const inputs = {drinks1: element('drinks1'), drinks2: element('drinks2')};
@@ -36,63 +263,54 @@ const saveButton = element('save');
 // made by a run of their own when asked for.
 const saveButtons = {report: saveButton, csv: element('save-csv'), json: element('save-json'),
                      html: element('save-html')};
+// The page's words for the program's code pages and delimiters, by the
+// program's names for them; the program says which there are.
+const codePageLabels = {'437': 'DOS code page 437 (US)', '850': 'DOS code page 850 (Europe)', '1252': 'Windows-1252',
+                        'latin1': 'ISO 8859-1 (Latin-1)'};
+const delimiterLabels = {comma: 'commas', semicolon: 'semicolons', tab: 'tabs'};
+// The parts of what a run made, one shown at a time under its tab: the
+// drinks, the report and the console.
+const tabs = {drinks: element('tab-drinks'), report: element('tab-report'), console: element('tab-console')};
 const numbers = new Intl.NumberFormat();
 const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
-const workerUrl = URL.createObjectURL(new Blob([element('worker-source').textContent], {type: 'text/javascript'}));
-let worker = null;
-// Each run of the program the worker owes an answer to, by its job number:
-// what it is ('run' or 'drinks'), the files it reads, the pieces of the
-// file it has written so far, and the slices of the inputs being read for
-// it: how many, and the last of each input.
-const jobs = new Map();
-let lastJob = 0;
-// When the worker was last heard from.
-let heardAt = 0;
-let watchdog = null;
-// The names of the program's files, by what each is (drinks1, drinks2, and
-// each format as saveButtons names it), as its worker gives them once it
-// has started; until then, nothing that names a file is shown.
-let names = null;
-// Which input each name of a dropped file stands for, from the names.
-let copyPatterns = null;
-// Files dropped before the names came, taken once they have.
-let droppedEarly = null;
-
-// The run whose answers the page takes; any other run's are stale.
-let lastRun = 0;
-let running = false;
-// Whether the files chosen now are other than those of the last run.
-let choiceIsNew = true;
-// Why files of the last drop were not taken, if some were not.
-let dropNote = '';
-let report = null;
-let reportUrl = null;
-// The export saved last, kept until the next so that its download can end.
-let exportUrl = null;
-// The format of the run now going, and the files it reads.
-let runFormat = 'report';
-let runFiles = null;
-// The decoding of the shown report that the page waits for: the last asked.
-let lastDecode = 0;
-let decodeDone = null;
-// What the program wrote to its console, and how much of it is on the page.
-let consoleText = '';
-let consoleShownLength = 0;
-// How much the console has said in all, of which consoleText holds the
-// part that is shown.
-let consoleLength = 0;
-let consoleFramePending = false;
-let progressTotal = 0;
-// The drinks view, and the listing of its drinks that the page waits for:
-// the last asked. It lists the drinks of the report shown, in the code page
-// the report is shown in, until a saved file is opened in it.
+const converter = new Converter(element('worker-source').textContent);
+// The drinks view. It lists the drinks of the report shown, in the code
+// page the report is shown in, until a saved file is opened in it.
 const drinksView = DrinksView.create(element('drinks-view'));
-let lastDrinks = 0;
-let drinksPending = false;
-let drinksFromReport = false;
-// Whether the listing asked for keeps the search and the labels chosen.
-let drinksKeep = false;
+
+// All the page knows between events. Each task it has asked for (a run, a
+// decoding, a listing) is an object here while its answer is wanted: an
+// answer for another is stale.
+const page = {
+  // The names of the program's files, by what each is (drinks1, drinks2,
+  // and each format as saveButtons names it), as its worker gives them once
+  // it has started; until then, nothing that names a file is shown.
+  names: null,
+  // Which input each name of a dropped file stands for, from the names.
+  copyPatterns: null,
+  // Files dropped before the names came, taken once they have.
+  droppedEarly: null,
+  // The run going: its format and the files it reads.
+  run: null,
+  // Whether the files chosen now are other than those of the last run.
+  choiceIsNew: true,
+  // Why files of the last drop were not taken, if some were not.
+  dropNote: '',
+  // The report shown: its size, first bytes, files, what the run said, and
+  // the URL of its Blob.
+  report: null,
+  // The export saved last, kept until the next so that its download can end.
+  exportUrl: null,
+  // The decoding of the shown report that is wanted: the last asked.
+  decoding: null,
+  // The listing of the report's drinks while the view follows the report,
+  // and whether it keeps the search and the labels chosen.
+  listing: null,
+  // What the program wrote to its console, of which `text` is shown, and
+  // how much of that is on the page.
+  console: {text: '', shownLength: 0, length: 0, framePending: false},
+};
 
 function chosen(name) {
   const files = inputs[name].files;
@@ -121,71 +339,112 @@ function setState(state) {
   document.body.dataset.state = state;
 }
 
+function panelOf(tab) {
+  return element(tab.getAttribute('aria-controls'));
+}
+
+// Shows the part under `chosen`, and only it. The console is at its end,
+// as a terminal is.
+function selectTab(chosen) {
+  for (const tab of Object.values(tabs)) {
+    const selected = tab === chosen;
+    tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
+    panelOf(tab).hidden = !selected;
+  }
+  if (chosen === tabs.console) {
+    element('console').scrollTop = element('console').scrollHeight;
+  }
+}
+
+// A tab is offered while its part has something in it; the drinks' tab
+// always is, as the view can open a saved file at any time.
+function offerTab(tab, offered) {
+  tab.hidden = !offered;
+  if (!offered && tab.getAttribute('aria-selected') === 'true') {
+    selectTab(tabs.drinks);
+  }
+}
+
+// The arrow keys, Home and End go from tab to tab, showing each.
+function moveAmongTabs(event) {
+  const offered = Object.values(tabs).filter(tab => !tab.hidden);
+  const at = offered.indexOf(event.target);
+  const to = {ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: offered.length - 1}[event.key];
+  if (at < 0 || to === undefined) {
+    return;
+  }
+  event.preventDefault();
+  const tab = offered[(to + offered.length) % offered.length];
+  selectTab(tab);
+  tab.focus();
+}
+
 // Says which file is still wanted, or what the choice now is; never an
 // error, since nothing has gone wrong by choosing one file first.
 // Until the program has named its files, Convert waits with the hint.
 function showHint() {
-  if (!names) {
+  if (!page.names) {
     return;
   }
   const one = chosen('drinks1');
   const two = chosen('drinks2');
   let wanted = '';
   if (one && !two) {
-    wanted = `Now choose ${names.drinks2}.`;
+    wanted = `Now choose ${page.names.drinks2}.`;
   } else if (two && !one) {
-    wanted = `Now choose ${names.drinks1}.`;
-  } else if (one && two && choiceIsNew) {
-    wanted = running ? 'Your new choice is kept: press Convert once this run is over.'
-                     : 'Both files are chosen: press Convert.';
+    wanted = `Now choose ${page.names.drinks1}.`;
+  } else if (one && two && page.choiceIsNew) {
+    wanted = page.run ? 'Your new choice is kept: press Convert once this run is over.'
+                      : 'Both files are chosen: press Convert.';
   }
-  element('hint').textContent = [dropNote, wanted].filter(Boolean).join(' ');
-  convertButton.disabled = running || !(one && two);
+  element('hint').textContent = [page.dropNote, wanted].filter(Boolean).join(' ');
+  convertButton.disabled = Boolean(page.run) || !(one && two);
 }
 
 function withdrawReport() {
-  report = null;
-  lastDrinks += 1;
-  drinksPending = false;
-  if (drinksFromReport) {
-    drinksFromReport = false;
+  if (page.report) {
+    URL.revokeObjectURL(page.report.url);
+    page.report = null;
+  }
+  page.decoding = null;
+  if (page.listing) {
+    page.listing = null;
     drinksView.clear();
   }
-  if (reportUrl) {
-    URL.revokeObjectURL(reportUrl);
-    reportUrl = null;
-  }
-  if (exportUrl) {
-    URL.revokeObjectURL(exportUrl);
-    exportUrl = null;
+  if (page.exportUrl) {
+    URL.revokeObjectURL(page.exportUrl);
+    page.exportUrl = null;
   }
   for (const button of Object.values(saveButtons)) {
     button.hidden = true;
   }
   element('export-note').hidden = true;
+  element('codepage-row').hidden = true;
   element('delimiter-row').hidden = true;
   element('report').textContent = '';
   element('report').removeAttribute('aria-busy');
   element('report-note').hidden = true;
-  element('report-box').hidden = true;
+  offerTab(tabs.report, false);
 }
 
 // What one run shows: an export leaves the report it was made beside.
 function clearRunResults() {
-  consoleText = '';
-  consoleShownLength = 0;
-  consoleLength = 0;
+  page.console = {text: '', shownLength: 0, length: 0, framePending: false};
   element('console-note').hidden = true;
   element('console').textContent = '';
-  element('console-box').hidden = true;
   element('messages').textContent = '';
   element('status').textContent = '';
   element('progress-box').hidden = true;
 }
 
+// What Convert clears: everything a run made. An export's console takes
+// the place of the last, under the same tab.
 function clearResults() {
   withdrawReport();
   clearRunResults();
+  offerTab(tabs.console, false);
+  element('drinks-drop-note').textContent = '';
 }
 
 // Dots go into a span of their own, after a place where the line may
@@ -209,21 +468,27 @@ function appendToConsole(view, text) {
   }
 }
 
-// What the console said; beyond what is shown, it is only counted.
+// What the console said; beyond what is shown, it is only counted. It is
+// shown at the next frame.
 function takeConsole(text) {
-  const room = shownConsoleLimit - consoleText.length;
+  const shown = page.console;
+  const room = shownConsoleLimit - shown.text.length;
   if (room > 0) {
-    consoleText += text.slice(0, room);
+    shown.text += text.slice(0, room);
   }
-  consoleLength += text.length;
+  shown.length += text.length;
+  if (!shown.framePending) {
+    shown.framePending = true;
+    requestAnimationFrame(showConsole);
+  }
 }
 
 // Says how much of the console is shown, once it is not all of it.
 function noteConsoleCut() {
   const note = element('console-note');
-  if (consoleLength > consoleText.length) {
-    note.textContent = `Showing the first ${readableSize(consoleText.length)} of the console's ` +
-                       `${readableSize(consoleLength)}: a dot for each drink, which the summary counts.`;
+  if (page.console.length > page.console.text.length) {
+    note.textContent = `Showing the first ${readableSize(page.console.text.length)} of the console's ` +
+                       `${readableSize(page.console.length)}: a dot for each drink, which the summary counts.`;
     note.hidden = false;
   }
 }
@@ -233,26 +498,33 @@ function noteConsoleCut() {
 // LF that may follow it. The program begins with an empty line, which the
 // page leaves out.
 function showConsole() {
-  consoleFramePending = false;
+  const shown = page.console;
+  shown.framePending = false;
   noteConsoleCut();
-  let end = consoleText.length;
-  if (end > consoleShownLength && consoleText[end - 1] === '\r') {
+  let end = shown.text.length;
+  if (end > shown.shownLength && shown.text[end - 1] === '\r') {
     end -= 1;
   }
-  if (end === consoleShownLength) {
+  if (end === shown.shownLength) {
     return;
   }
-  let text = consoleText.slice(consoleShownLength, end).replace(/\r\n/g, '\n');
-  if (consoleShownLength === 0 && text[0] === '\n') {
+  let text = shown.text.slice(shown.shownLength, end).replace(/\r\n/g, '\n');
+  if (shown.shownLength === 0 && text[0] === '\n') {
     text = text.slice(1);
   }
-  consoleShownLength = end;
+  shown.shownLength = end;
   if (text === '') {
     return;
   }
   const view = element('console');
   appendToConsole(view, text);
-  element('console-box').hidden = false;
+  // While Convert runs, its console is what there is to see.
+  if (tabs.console.hidden) {
+    offerTab(tabs.console, true);
+    if (page.run && page.run.format === 'report') {
+      selectTab(tabs.console);
+    }
+  }
   view.scrollTop = view.scrollHeight;
 }
 
@@ -271,6 +543,7 @@ function delimiterChosen() {
 // The note on the Save buttons: what the exports are decoded from, and
 // what separates the fields of the CSV; both are held during an export.
 function describeExports() {
+  const names = page.names;
   element('export-note').textContent =
     `${names.csv}, ${names.json} and ${names.html} are in UTF-8, decoded from ${codePageShown().label}, as the report is shown; ` +
     `${names.csv} separates its fields by ${delimiterChosen().label}.`;
@@ -283,107 +556,109 @@ function codePageShown() {
 
 // The program decodes the report in the worker, with the tables its
 // exports use; the report is busy until the text for the code page chosen
-// last is in place. Resolves then.
+// last is in place. Resolves then, or once another is asked for.
 function showReport() {
+  const report = page.report;
   const note = element('report-note');
   note.hidden = report.shown.length === report.size;
   note.textContent = `Showing the first ${readableSize(report.shown.length)} of ${readableSize(report.size)}; ` +
-                     `the saved ${names.report} holds all of it.`;
+                     `the saved ${page.names.report} holds all of it.`;
   describeExports();
   const view = element('report');
   view.setAttribute('aria-busy', 'true');
-  element('report-box').hidden = false;
-  lastDecode += 1;
-  const id = lastDecode;
-  const bytes = report.shown.slice().buffer;
-  worker.postMessage({type: 'decode', id, bytes, codePage: codePageShown().name}, [bytes]);
-  return new Promise(resolve => { decodeDone = {id, resolve}; });
-}
-
-// The report is DOS text: CR LF ends a line.
-function decoded(data) {
-  if (data.id !== lastDecode || !report) {
-    return;
-  }
-  const view = element('report');
-  if (data.type === 'decoded') {
-    view.textContent = data.text.replace(/\r\n/g, '\n');
-  } else {
+  offerTab(tabs.report, true);
+  const decoding = {};
+  page.decoding = decoding;
+  return converter.decode(report.shown, codePageShown().name).then(text => {
+    if (page.decoding === decoding) {
+      // The report is DOS text: CR LF ends a line.
+      view.textContent = text.replace(/\r\n/g, '\n');
+      view.removeAttribute('aria-busy');
+    }
+  }, ended => {
+    if (page.decoding !== decoding) {
+      return null;
+    }
+    // The worker that owed it was ended under it: a fresh one decodes.
+    if (ended.why === 'stopped') {
+      return showReport();
+    }
     view.textContent = '';
-    element('report-note').hidden = false;
-    element('report-note').textContent = `The report cannot be shown (${data.text}); Save ${names.report} still gives it.`;
-  }
-  view.removeAttribute('aria-busy');
-  decodeDone.resolve();
+    note.hidden = false;
+    note.textContent = `The report cannot be shown (${ended.message}); Save ${page.names.report} still gives it.`;
+    view.removeAttribute('aria-busy');
+    return null;
+  });
 }
 
 // The drinks of the report shown, from the program's JSON export of the
-// same files in the same code page: the page reads no database itself.
-// Read again, as an export is, since the run moved their bytes away.
+// same files in the same code page, a quiet run: the page reads no
+// database itself. Read again, as an export is, since the run moved their
+// bytes away.
 function listDrinks(keep) {
+  const report = page.report;
   if (!report) {
     return;
   }
-  lastDrinks += 1;
-  drinksFromReport = true;
+  const listing = {keep};
+  page.listing = listing;
   if (report.converted > DrinksView.limit) {
-    drinksPending = false;
     drinksView.tooLarge(report.converted);
     return;
   }
-  const id = lastDrinks;
-  const files = report.files;
   const codePage = codePageShown();
-  drinksPending = true;
-  drinksKeep = keep;
   if (!keep) {
     drinksView.loading('Listing the drinks…');
   }
-  startJob('drinks', files, () => id === lastDrinks, {type: 'drinks', id, codePage: codePage.name});
-}
-
-function drinksListed(data) {
-  if (data.id !== lastDrinks || !report || !drinksFromReport) {
-    return;
-  }
-  drinksPending = false;
   const unlisted = reason => drinksView.fail(`The drinks cannot be listed (${reason}); the report and the exports ` +
                                              'are as they were.');
-  if (data.type === 'drinks-fault') {
-    unlisted(data.text);
-    return;
-  }
-  if (data.type === 'silent') {
-    unlisted('the converter stopped answering');
-    return;
-  }
-  if (data.status !== 0) {
-    const first = data.failures[0];
-    unlisted(first ? `${first.file}: ${first.reason}` : `the program's status was ${data.status}`);
-    return;
-  }
-  const source = `The drinks of ${names.drinks1} and ${names.drinks2}, decoded from ${codePageShown().label}, ` +
-                 'as the report is shown.';
-  const warnings = report.warnings;
-  data.file.blob.text().then(text => {
-    if (data.id === lastDrinks && drinksFromReport) {
-      drinksView.showText(text, {name: names.json, source, warnings, keep: drinksKeep});
+  converter.run({format: 'json', codePage: codePage.name}, report.files).then(outcome => {
+    if (page.listing !== listing) {
+      return;
+    }
+    if (outcome.status !== 0) {
+      const first = outcome.failures[0];
+      unlisted(first ? `${first.file}: ${first.reason}` : `the program's status was ${outcome.status}`);
+      return;
+    }
+    const source = `The drinks of ${page.names.drinks1} and ${page.names.drinks2}, decoded from ${codePage.label}, ` +
+                   'as the report is shown.';
+    const warnings = report.warnings;
+    outcome.file.blob.text().then(text => {
+      if (page.listing === listing) {
+        drinksView.showText(text, {name: page.names.json, source, warnings, keep});
+      }
+    });
+  }, ended => {
+    if (page.listing !== listing) {
+      return;
+    }
+    // The worker that owed it was ended under it: a fresh one lists.
+    if (ended.why === 'stopped') {
+      listDrinks(keep);
+    } else {
+      unlisted(ended.why === 'silent' ? 'the converter stopped answering' : ended.message);
     }
   });
 }
 
 // A saved drinks file, chosen in the view or dropped on the page: once it
-// is listed, the view no longer follows the report.
+// is listed, the view no longer follows the report, and shows.
 function drinksOpened() {
-  lastDrinks += 1;
-  drinksPending = false;
-  drinksFromReport = false;
+  page.listing = null;
+  selectTab(tabs.drinks);
 }
 
-function openDrinksFile(file) {
+// A file dropped on the drinks is refused by the view, there; one dropped
+// anywhere else is refused in the hint beside the files, in the view's words.
+function openDrinksFile(file, onDrinks) {
   drinksView.openFile(file).then(listed => {
     if (listed) {
       drinksOpened();
+    } else if (!onDrinks) {
+      const refusal = element('drinks-view').querySelector('.drinks-note').textContent;
+      page.dropNote = [page.dropNote, refusal].filter(Boolean).join(' ');
+      showHint();
     }
   });
 }
@@ -399,7 +674,7 @@ function setSavesEnabled(enabled) {
 // Focus goes to what the user is to read or do next before the control
 // that had it goes away, so it never falls back to the page itself.
 function endRun(state, focusTarget) {
-  running = false;
+  page.run = null;
   setState(state);
   element('progress-box').hidden = true;
   setSavesEnabled(true);
@@ -410,149 +685,30 @@ function endRun(state, focusTarget) {
   showHint();
 }
 
-// Each file is read here, in the page, and its bytes are moved to the
-// worker, not copied: some engines refuse a worker started from a Blob the
-// reading of a file chosen on a page opened from disk. Its first slice
-// goes with the run, and tells whether it can be read at all; a small
-// file goes whole. Only the whole file is refused once it has gone away:
-// a slice of it reads as empty.
-function firstSlice(file) {
-  const read = file.size <= firstSliceSize ? file : file.slice(0, firstSliceSize);
-  return read.arrayBuffer().then(bytes => ({size: file.size, bytes}), () => ({size: file.size, bytes: null}));
-}
-
-// Asks the worker for a run of the program on `files`, once their first
-// slices are read, unless `wanted` says by then that the page no longer
-// wants it. `message` says what run.
-function startJob(kind, files, wanted, message) {
-  lastJob += 1;
-  const job = lastJob;
-  Promise.all([firstSlice(files.drinks1), firstSlice(files.drinks2)]).then(([drinks1, drinks2]) => {
-    if (!wanted()) {
-      return;
-    }
-    jobs.set(job, {kind, files, parts: [], batch: [], batchLength: 0, head: new Uint8Array(shownReportLimit),
-                   headLength: 0, owed: 0, reading: {drinks1: Promise.resolve(), drinks2: Promise.resolve()}});
-    hear();
-    const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
-    worker.postMessage({...message, job, drinks1, drinks2}, moved);
-  });
-}
-
-// The slice of an input the worker asks for, read while others are, but
-// handed over in the order asked, so that the program reads the file as
-// it lies; null where it cannot be read whole (the file changed or went
-// away since it was chosen), which the program reports, rather than
-// convert a file cut short.
-function readSlice(from, data) {
-  const job = jobs.get(data.job);
-  if (!job) {
-    return;
-  }
-  job.owed += 1;
-  const file = job.files[data.role];
-  const read = file.slice(data.offset, data.offset + data.length).arrayBuffer()
-    .then(bytes => bytes.byteLength === data.length ? bytes : null, () => null);
-  job.reading[data.role] = Promise.all([read, job.reading[data.role]]).then(([bytes]) => {
-    job.owed -= 1;
-    hear();
-    if (jobs.get(data.job) === job) {
-      const answer = {type: 'slice', job: data.job, role: data.role, bytes};
-      from.postMessage(answer, bytes ? [bytes] : []);
-    }
-  });
-}
-
-// A piece of the file the program writes, as it writes it. The pieces
-// become Blobs a batch at a time, so that the browser may keep them out of
-// the page's memory; the file is the Blob of all of them. Its beginning,
-// which the page shows, is kept aside as it comes.
-function takePiece(data) {
-  const job = jobs.get(data.job);
-  if (!job) {
-    return;
-  }
-  const bytes = new Uint8Array(data.bytes);
-  if (job.headLength < job.head.length) {
-    const taken = bytes.subarray(0, job.head.length - job.headLength);
-    job.head.set(taken, job.headLength);
-    job.headLength += taken.length;
-  }
-  job.batch.push(bytes);
-  job.batchLength += bytes.length;
-  if (job.batchLength >= pieceBatch) {
-    endBatch(job);
-  }
-}
-
-function endBatch(job) {
-  job.parts.push(new Blob(job.batch));
-  job.batch = [];
-  job.batchLength = 0;
-}
-
-// What the run of `data` wrote, once it is over: the file, and its
-// beginning. Nothing for a run that failed, whose pieces are dropped.
-function fileOf(data) {
-  const job = jobs.get(data.job);
-  jobs.delete(data.job);
-  if (!job || data.status !== 0) {
-    return null;
-  }
-  endBatch(job);
-  return {blob: new Blob(job.parts, {type: 'application/octet-stream'}), head: job.head.subarray(0, job.headLength)};
-}
-
-function hear() {
-  heardAt = performance.now();
-}
-
-// Ends the worker that no longer answers, and every run it owed, with one
-// sentence; a fresh worker takes the next run.
-function checkSilence() {
-  const owed = Array.from(jobs.values());
-  if (owed.length === 0 || owed.some(job => job.owed > 0) || performance.now() - heardAt < silenceLimit) {
-    return;
-  }
-  restartWorker();
-  for (const job of owed) {
-    if (job.kind === 'drinks') {
-      drinksListed({type: 'silent', id: lastDrinks});
-    }
-  }
-  if (running) {
-    failRun('The converter stopped answering, perhaps for want of memory: nothing was made. ' +
-            'Close other tabs, reload the page and convert again.');
-  }
-}
-
 // Convert reads the files chosen now; an export reads again those the
 // report shown came from, so that all three files are of one database.
 function startRun(format) {
   const exporting = format !== 'report';
-  if (exporting && !report) {
+  if (exporting && !page.report) {
     return;
   }
-  const files = exporting ? report.files : {drinks1: chosen('drinks1'), drinks2: chosen('drinks2')};
-  if (running || !files.drinks1 || !files.drinks2) {
+  const files = exporting ? page.report.files : {drinks1: chosen('drinks1'), drinks2: chosen('drinks2')};
+  if (page.run || !files.drinks1 || !files.drinks2) {
     return;
   }
   if (exporting) {
     clearRunResults();
   } else {
     clearResults();
-    choiceIsNew = false;
+    page.choiceIsNew = false;
   }
-  lastRun += 1;
-  const id = lastRun;
-  running = true;
-  runFormat = format;
-  runFiles = files;
+  const run = {format, files};
+  page.run = run;
   setState('running');
-  progressTotal = files.drinks1.size;
+  const progressTotal = files.drinks1.size;
   element('progress').value = 0;
   element('progress-box').hidden = progressTotal < progressBarFrom;
-  element('status').textContent = exporting ? `Making ${names[format]}…` : 'Converting…';
+  element('status').textContent = exporting ? `Making ${page.names[format]}…` : 'Converting…';
   cancelButton.hidden = false;
   cancelButton.focus();
   setSavesEnabled(false);
@@ -562,9 +718,22 @@ function startRun(format) {
   element('codepage').disabled = exporting;
   element('delimiter').disabled = exporting;
   showHint();
-  const codePage = codePageShown().name;
-  const delimiter = format === 'csv' ? delimiterChosen().name : '';
-  startJob('run', files, () => id === lastRun, {type: 'run', id, format, codePage, delimiter});
+  const choices = {format, codePage: exporting ? codePageShown().name : '',
+                   delimiter: format === 'csv' ? delimiterChosen().name : ''};
+  // A run the page no longer waits for (cancelled) shows nothing more.
+  const current = then => value => {
+    if (page.run === run) {
+      then(value);
+    }
+  };
+  const onConsole = current(takeConsole);
+  const onProgress = current(bytesRead => {
+    if (progressTotal > 0) {
+      element('progress').value = bytesRead / progressTotal;
+    }
+  });
+  converter.run(choices, files, {onConsole, onProgress})
+    .then(current(outcome => finishRun(run, outcome)), current(failRunEnded));
 }
 
 // One sentence that says what went wrong and what to do about it, from
@@ -580,51 +749,49 @@ function adviceFor(failures) {
   return 'The conversion failed: reload the page and convert again.';
 }
 
-function summaryOf(output, result, size) {
-  const parts = [`Converted ${plural(result.converted, 'drink')}: ${output} holds ${readableSize(size)}.`];
-  if (result.warnings.length === 0) {
+function summaryOf(output, outcome, size) {
+  const parts = [`Converted ${plural(outcome.converted, 'drink')}: ${output} holds ${readableSize(size)}.`];
+  if (outcome.warnings.length === 0) {
     parts.push('No warnings.');
   } else {
-    parts.push(`${plural(result.warnings.length, 'warning')}, each on its line below.`);
+    parts.push(`${plural(outcome.warnings.length, 'warning')}, each on its line below.`);
   }
-  for (const warning of result.warnings) {
+  for (const warning of outcome.warnings) {
     if (warning.kind === 'records-left') {
       const count = warning.recordsLeft;
-      parts.push(`${plural(count, 'record')} of ${names.drinks1} ${count === 1 ? 'was' : 'were'} not converted.`);
+      parts.push(`${plural(count, 'record')} of ${page.names.drinks1} ${count === 1 ? 'was' : 'were'} not converted.`);
     }
   }
   return parts.join(' ');
 }
 
-function finishRun(result, file) {
+function finishRun(run, outcome) {
   showConsole();
-  element('messages').textContent = result.messages.join('\n');
-  if (result.status !== 0) {
-    element('status').textContent = adviceFor(result.failures);
-    endRun('failed', element('status'));
+  element('messages').textContent = outcome.messages.join('\n');
+  if (outcome.status !== 0) {
+    failRun(adviceFor(outcome.failures));
     return;
   }
-  const blob = file.blob;
-  const format = runFormat;
-  const files = runFiles;
-  const summary = summaryOf(names[format], result, blob.size);
-  const state = result.warnings.length > 0 ? 'warned' : 'converted';
+  const blob = outcome.file.blob;
+  const format = run.format;
+  const summary = summaryOf(page.names[format], outcome, blob.size);
+  const state = outcome.warnings.length > 0 ? 'warned' : 'converted';
   if (format !== 'report') {
-    if (exportUrl) {
-      URL.revokeObjectURL(exportUrl);
+    if (page.exportUrl) {
+      URL.revokeObjectURL(page.exportUrl);
     }
-    exportUrl = URL.createObjectURL(blob);
-    download(exportUrl, names[format]);
+    page.exportUrl = URL.createObjectURL(blob);
+    download(page.exportUrl, page.names[format]);
     element('status').textContent = summary;
     endRun(state, saveButtons[format]);
     return;
   }
   // The run is not over until the report is in place, so no new run can
   // begin in between.
-  report = {size: blob.size, shown: file.head, files, converted: result.converted, warnings: result.warnings};
-  reportUrl = URL.createObjectURL(blob);
+  page.report = {size: blob.size, shown: outcome.file.head, files: run.files, converted: outcome.converted,
+                 warnings: outcome.warnings, url: URL.createObjectURL(blob)};
   showReport().then(() => {
-    if (result.id !== lastRun) {
+    if (page.run !== run) {
       return;
     }
     element('status').textContent = summary;
@@ -632,7 +799,11 @@ function finishRun(result, file) {
       button.hidden = false;
     }
     element('export-note').hidden = false;
+    element('codepage-row').hidden = false;
     element('delimiter-row').hidden = false;
+    // The drinks first, where the eye is; the report and the console are a
+    // tab away, and the Save buttons just above.
+    selectTab(tabs.drinks);
     endRun(state, saveButton);
     listDrinks(false);
   });
@@ -643,109 +814,33 @@ function failRun(advice) {
   endRun('failed', element('status'));
 }
 
-function answer(event) {
-  const data = event.data;
-  hear();
-  if (data.type === 'read') {
-    readSlice(event.target, data);
-    return;
-  }
-  if (data.type === 'piece') {
-    takePiece(data);
-    return;
-  }
-  if (data.type === 'ready') {
-    takeNames(data.names);
-    return;
-  }
-  if (data.type === 'decoded' || data.type === 'decode-fault') {
-    decoded(data);
-    return;
-  }
-  if (data.type === 'drinks' || data.type === 'drinks-fault') {
-    drinksListed({...data, file: fileOf(data)});
-    if (data.type === 'drinks-fault') {
-      restartWorker();
-    }
-    return;
-  }
-  if (data.type === 'done' || data.type === 'fault') {
-    const file = fileOf(data);
-    if (data.type === 'fault') {
-      restartWorker();
-    }
-    if (running && data.id === lastRun) {
-      if (data.type === 'done') {
-        finishRun(data, file);
-      } else {
-        failRun(`The converter stopped (${data.text}): reload the page and convert again.`);
-      }
-    }
-    return;
-  }
-  // The view's listing gives progress too, under numbers of its own.
-  const job = jobs.get(data.job);
-  if (!running || data.id !== lastRun || !job || job.kind !== 'run') {
-    return;
-  }
-  if (data.type === 'console') {
-    takeConsole(data.text);
-    if (!consoleFramePending) {
-      consoleFramePending = true;
-      requestAnimationFrame(showConsole);
-    }
-  } else if (data.type === 'progress') {
-    if (progressTotal > 0) {
-      element('progress').value = data.bytesRead / progressTotal;
-    }
+// A run that ended without the program's answer.
+function failRunEnded(ended) {
+  if (ended.why === 'silent') {
+    failRun('The converter stopped answering, perhaps for want of memory: nothing was made. ' +
+            'Close other tabs, reload the page and convert again.');
+  } else if (ended.why === 'unstarted') {
+    failRun(`The converter could not start (${ended.message}): reload the page.`);
+  } else {
+    failRun(`The converter stopped (${ended.message}): reload the page and convert again.`);
   }
 }
 
-function startWorker() {
-  worker = new Worker(workerUrl);
-  if (!watchdog) {
-    watchdog = setInterval(checkSilence, 1000);
-  }
-  worker.onmessage = answer;
-  // A worker that never started never gave the names either, and without
-  // them Convert stays disabled: the page says so at once.
-  worker.onerror = event => {
-    event.preventDefault();
-    if (running || !names) {
-      failRun(`The converter could not start (${event.message}): reload the page.`);
-    }
-  };
-}
-
-// A worker that is ended owes nothing more, and gives nothing more.
-function restartWorker() {
-  worker.terminate();
-  jobs.clear();
-  startWorker();
-}
-
-// Ending the worker is the one way to stop the program mid-run; a fresh
-// one takes the next run.
 function cancelRun() {
-  if (!running) {
+  const run = page.run;
+  if (!run) {
     return;
   }
-  lastRun += 1;
-  restartWorker();
-  if (runFormat === 'report') {
+  page.run = null;
+  // A decoding or a listing the ended worker still owed is asked of the
+  // new one, unless the report goes too.
+  converter.cancel();
+  if (run.format === 'report') {
     withdrawReport();
     element('status').textContent = 'Stopped: no report was made. Press Convert to start again.';
-    choiceIsNew = true;
+    page.choiceIsNew = true;
   } else {
-    element('status').textContent = `Stopped: ${names[runFormat]} was not made.`;
-    // A decoding or a listing the ended worker still owed is asked of the
-    // new one.
-    if (element('report').hasAttribute('aria-busy')) {
-      showReport();
-    }
-    if (drinksPending) {
-      listDrinks(true);
-    }
+    element('status').textContent = `Stopped: ${page.names[run.format]} was not made.`;
   }
   endRun('stopped', element('status'));
 }
@@ -761,16 +856,17 @@ function download(url, name) {
 }
 
 function saveReport() {
-  if (reportUrl) {
-    download(reportUrl, names.report);
+  if (page.report) {
+    download(page.report.url, page.names.report);
   }
 }
 
 // A choice made during a run is left for the next run; the results on the
 // page stay those of the files they came from, as their summary says.
 function choiceChanged() {
-  dropNote = '';
-  choiceIsNew = true;
+  page.dropNote = '';
+  element('drinks-drop-note').textContent = '';
+  page.choiceIsNew = true;
   showHint();
 }
 
@@ -783,15 +879,18 @@ for (const format of ['csv', 'json', 'html']) {
   saveButtons[format].addEventListener('click', () => startRun(format));
 }
 element('codepage').addEventListener('change', () => {
-  if (report) {
+  if (page.report) {
     showReport();
-    if (drinksFromReport) {
+    if (page.listing) {
       listDrinks(true);
     }
   }
 });
-element('delimiter').value = delimiterForLocale(new Intl.NumberFormat());
 element('delimiter').addEventListener('change', describeExports);
+for (const tab of Object.values(tabs)) {
+  tab.addEventListener('click', () => selectTab(tab));
+  tab.addEventListener('keydown', moveAmongTabs);
+}
 
 // The names a browser gives a second download of the file `name`, or a
 // file manager gives a copy of it, as well as its own, in any case: for
@@ -805,10 +904,13 @@ function copiesOf(name) {
 }
 
 function whichFile(name) {
-  return Object.keys(inputs).find(which => copyPatterns[which].test(name.trim())) || null;
+  return Object.keys(inputs).find(which => page.copyPatterns[which].test(name.trim())) || null;
 }
 
-function placeDropped(files) {
+// What a drop could not take is said where it was dropped: on the drinks,
+// or beside the files.
+function placeDropped(files, onDrinks) {
+  const names = page.names;
   const taken = {};
   const refused = [];
   let drinksFile = null;
@@ -831,13 +933,15 @@ function placeDropped(files) {
     inputs[which].files = transfer.files;
   }
   if (Object.keys(taken).length > 0) {
-    choiceIsNew = true;
+    page.choiceIsNew = true;
   }
+  const note = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
+             : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
+  page.dropNote = onDrinks ? '' : note;
+  element('drinks-drop-note').textContent = onDrinks ? note : '';
   if (drinksFile) {
-    openDrinksFile(drinksFile);
+    openDrinksFile(drinksFile, onDrinks);
   }
-  dropNote = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
-           : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
   showHint();
 }
 
@@ -854,37 +958,51 @@ document.addEventListener('drop', event => {
   event.preventDefault();
   document.body.classList.remove('dropping');
   const files = event.dataTransfer ? Array.from(event.dataTransfer.files) : [];
-  if (names) {
-    placeDropped(files);
+  const onDrinks = event.target instanceof Node && element('drinks-panel').contains(event.target);
+  if (page.names) {
+    placeDropped(files, onDrinks);
   } else {
-    droppedEarly = files;
+    page.droppedEarly = {files, onDrinks};
   }
 });
 
-// The names come with every worker started, the same each time.
-function takeNames(given) {
-  if (names) {
-    return;
-  }
+// The choices of a select, one for each of the program's names, in its
+// order, with the page's words for them.
+function fillChoices(select, given, labels) {
+  select.replaceChildren(...given.map(name => new Option(labels[name] || name, name)));
+}
+
+// What the program names, once its first worker has started: its files,
+// its code pages and its delimiters.
+function takeNames({names, codePages, delimiters}) {
   // A program without a file the page shows is a page built from parts
   // that do not belong together: nothing runs.
   const roles = ['drinks1', 'drinks2', ...Object.keys(saveButtons)];
-  const missing = roles.filter(role => !given[role]);
-  if (missing.length > 0) {
-    failRun(`The converter could not start (it names no file for ${missing.join(', ')}): reload the page.`);
+  const missing = roles.filter(role => !names[role]);
+  if (missing.length > 0 || codePages.length === 0 || delimiters.length === 0) {
+    const named = missing.length > 0 ? `no file for ${missing.join(', ')}` : 'no code page or no delimiter';
+    failRun(`The converter could not start (it names ${named}): reload the page.`);
     return;
   }
-  names = given;
-  copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
+  page.names = names;
+  page.copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
   for (const place of document.querySelectorAll('[data-file]')) {
     place.textContent = names[place.dataset.file];
   }
+  fillChoices(element('codepage'), codePages, codePageLabels);
+  fillChoices(element('delimiter'), delimiters, delimiterLabels);
+  const preferred = delimiterForLocale(new Intl.NumberFormat());
+  if (delimiters.includes(preferred)) {
+    element('delimiter').value = preferred;
+  }
   showHint();
-  if (droppedEarly) {
-    placeDropped(droppedEarly);
-    droppedEarly = null;
+  if (page.droppedEarly) {
+    placeDropped(page.droppedEarly.files, page.droppedEarly.onDrinks);
+    page.droppedEarly = null;
   }
 }
 
-startWorker();
+// A worker that never started never gave the names either, and without
+// them Convert stays disabled: the page says so at once.
+converter.ready.then(takeNames, ended => failRun(`The converter could not start (${ended.message}): reload the page.`));
 showHint();

@@ -6,11 +6,14 @@
 // lie here whole: the program takes the inputs a slice at a time, asking
 // the page for each as it reads on (a worker started from a Blob on a page
 // opened from disk may not be allowed to read them itself), and what it
-// writes goes to the page in pieces as it is written. One request is
-// answered at a time; the next waits for it. The worker also decodes the
-// bytes of the report the page shows with the program's own tables, runs
-// the JSON export for the page's drinks view, and tells the page the names
-// of the program's files, which only the program spells.
+// writes goes to the page in pieces as it is written. Every run, of any
+// format, is one request ("run") answered by one last word ("done", or
+// "fault" if the worker itself failed); the page's drinks view asks for a
+// quiet run, whose console stays here. One request is answered at a time;
+// the next waits for it. The worker also decodes the bytes of the report
+// the page shows with the program's own tables, and tells the page the
+// names of the program's files, code pages and delimiters, which only the
+// program spells.
 
 var drinkconvState = {run: null, lastPost: 0, queue: [], busy: true, names: null};
 
@@ -22,6 +25,15 @@ function drinkconvFileNames() {
     names[UTF8ToString(Module._drinkconv_file_role(which))] = UTF8ToString(Module._drinkconv_file_name(which));
   }
   return names;
+}
+
+// The names `entry(0)`, `entry(1)`, ... gives, up to its first null.
+function drinkconvList(entry) {
+  var list = [];
+  for (var which = 0; entry(which); ++which) {
+    list.push(UTF8ToString(entry(which)));
+  }
+  return list;
 }
 
 // A piece of the console or a progress count at most this often: a big
@@ -54,7 +66,7 @@ Module.drinkconv = {
   output: function (pointer, length) {
     var run = drinkconvState.run;
     var bytes = HEAPU8.slice(pointer, pointer + length).buffer;
-    postMessage({id: run.id, job: run.job, type: 'piece', bytes: bytes}, [bytes]);
+    postMessage({job: run.job, type: 'piece', bytes: bytes}, [bytes]);
   },
   input: function (which, pointer, capacity, wakeUp) {
     var input = drinkconvState.run.inputs[which];
@@ -100,7 +112,7 @@ function drinkconvAskAhead(run, which) {
   var ahead = drinkconvSlicesAhead * drinkconvSliceSize;
   while (!input.failed && input.asked < input.size && input.asked - input.given < ahead) {
     var length = Math.min(drinkconvSliceSize, Math.max(input.asked, drinkconvFirstAsked), input.size - input.asked);
-    postMessage({id: run.id, job: run.job, type: 'read', role: drinkconvInputRoles[which], offset: input.asked,
+    postMessage({job: run.job, type: 'read', role: drinkconvInputRoles[which], offset: input.asked,
                  length: length});
     input.asked += length;
   }
@@ -170,14 +182,14 @@ function drinkconvPostSoon(run) {
   }
 }
 
-// The drinks view's run shows no console, but the page still hears that
-// the worker is alive.
+// A quiet run shows no console, but the page still hears that the worker
+// is alive.
 function drinkconvPostProgress(run) {
   if (run.console !== '' && !run.quiet) {
-    postMessage({id: run.id, job: run.job, type: 'console', text: run.console});
+    postMessage({job: run.job, type: 'console', text: run.console});
   }
   run.console = '';
-  postMessage({id: run.id, job: run.job, type: 'progress', bytesRead: run.bytesRead});
+  postMessage({job: run.job, type: 'progress', bytesRead: run.bytesRead});
 }
 
 // The folder holds the two inputs under the names the program opens, but
@@ -208,33 +220,29 @@ function drinkconvClear() {
   });
 }
 
-// The report is the program run without arguments; an export is the same
-// run asked for another format and a code page, and CSV for the delimiter
-// of its fields too ('' leaves the program's default). The program knows
-// an export by the name it gave its file. The program may wait for the
-// page in the middle, so the status comes as a promise.
-function drinkconvRunProgram(format, codePage, delimiter) {
-  if (format === 'report') {
-    return Module.ccall('drinkconv_run', 'number', [], [], {async: true});
-  }
-  return Module.ccall('drinkconv_export', 'number', ['string', 'string', 'string'],
-                      [drinkconvState.names[format], codePage, delimiter || ''], {async: true});
+// The program run in the format the page names, as the command line takes
+// it, with a code page and, for CSV, the delimiter of its fields ('' leaves
+// the program's default of either: the report is the program run without
+// arguments). The program may wait for the page in the middle, so the
+// status comes as a promise.
+function drinkconvRunProgram(request) {
+  return Module.ccall('drinkconv_run', 'number', ['string', 'string', 'string'],
+                      [request.format, request.codePage || '', request.delimiter || ''], {async: true});
 }
 
-// A run of the program for `request`, whose last message is of `type`:
-// "done" for a run the page shows, "drinks" for the view's listing.
-function drinkconvStart(request, type, format, quiet) {
-  var run = {id: request.id, job: request.job, type: request.type, quiet: quiet, console: '', bytesRead: 0, converted: 0,
+// A run of the program for `request`, answered with "done" once it is over.
+function drinkconvStart(request) {
+  var run = {job: request.job, quiet: Boolean(request.quiet), console: '', bytesRead: 0, converted: 0,
              failures: [], warnings: [], messages: [], mostHeld: 0,
              inputs: [drinkconvInput(request.drinks1), drinkconvInput(request.drinks2)]};
   drinkconvState.run = run;
   drinkconvPlace(request);
-  return drinkconvRunProgram(format, request.codePage, request.delimiter).then(function (status) {
+  return drinkconvRunProgram(request).then(function (status) {
     drinkconvPostProgress(run);
     drinkconvClear();
     drinkconvState.run = null;
     postMessage({
-      id: run.id, job: run.job, type: type, status: status, converted: run.converted,
+      job: run.job, type: 'done', status: status, converted: run.converted,
       failures: run.failures, warnings: run.warnings, messages: run.messages,
       // What the run held at most: the program's memory, which never
       // shrinks, and the slices of the inputs asked for and not yet read.
@@ -260,7 +268,7 @@ function drinkconvDecode(request) {
     }
     // A copy: the memory may grow, and move, with the next run.
     var text = new TextDecoder('utf-8', {fatal: true}).decode(HEAPU8.slice(output, output + length));
-    postMessage({id: request.id, type: 'decoded', text: text});
+    postMessage({job: request.job, type: 'decoded', text: text});
   } finally {
     Module._free(input);
     Module._free(output);
@@ -273,13 +281,7 @@ function drinkconvAnswer(request) {
     drinkconvDecode(request);
     return Promise.resolve();
   }
-  // The drinks for the page's view: the program's JSON export of the
-  // files given, in the code page named. Its console and messages are
-  // those of the run the page has shown already, so they stay here.
-  if (request.type === 'drinks') {
-    return drinkconvStart(request, 'drinks', 'json', true);
-  }
-  return drinkconvStart(request, 'done', request.format, false);
+  return drinkconvStart(request);
 }
 
 // Only a fault of the page itself lands here (the browser refusing the
@@ -289,8 +291,7 @@ function drinkconvAnswer(request) {
 function drinkconvFault(run, error) {
   drinkconvState.run = null;
   drinkconvState.queue = [];
-  var fault = run.type === 'drinks' ? 'drinks-fault' : 'fault';
-  postMessage({id: run.id, job: run.job, type: fault, text: String(error)});
+  postMessage({job: run.job, type: 'fault', text: String(error)});
 }
 
 function drinkconvNext() {
@@ -310,7 +311,7 @@ function drinkconvNext() {
     drinkconvNext();
   }, function (error) {
     if (request.type === 'decode') {
-      postMessage({id: request.id, type: 'decode-fault', text: String(error)});
+      postMessage({job: request.job, type: 'decode-fault', text: String(error)});
       drinkconvState.busy = false;
       drinkconvNext();
     } else {
@@ -323,7 +324,8 @@ Module.onRuntimeInitialized = function () {
   drinkconvState.names = drinkconvFileNames();
   FS.mkdir('/convert');
   FS.chdir('/convert');
-  postMessage({type: 'ready', names: drinkconvState.names});
+  postMessage({type: 'ready', names: drinkconvState.names, codePages: drinkconvList(Module._drinkconv_code_page),
+               delimiters: drinkconvList(Module._drinkconv_delimiter)});
   drinkconvState.busy = false;
   drinkconvNext();
 };

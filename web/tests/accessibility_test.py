@@ -72,6 +72,9 @@ class Accessibility(AxeChecks, PageTestCase):
         # A success lists the drinks too, and the view is busy until then.
         self.wait_listed()
         self.assert_accessible("after success")
+        for part in ("report", "console"):
+            self.show_tab(part)
+            self.assert_accessible(f"after success, the {part} shown")
         self.start_held_run("save-csv")
         self.assert_accessible("during an export")
         self.element("cancel").send_keys(Keys.SPACE)
@@ -118,11 +121,17 @@ class Accessibility(AxeChecks, PageTestCase):
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
         self.driver.execute_script("document.getElementById('drinks1').focus()")
-        for id in ("drinks1", "drinks2", "convert", "save", "save-csv", "save-json", "save-html", "delimiter", "console",
-                   "codepage", "report"):
+        # Each by the key that reaches it: Tab, and the arrows among the tabs.
+        tab, right = Keys.TAB, Keys.ARROW_RIGHT
+        for key, id in ((None, "drinks1"), (tab, "drinks2"), (tab, "convert"), (tab, "save"), (tab, "save-csv"),
+                        (tab, "save-json"), (tab, "save-html"), (tab, "codepage"), (tab, "delimiter"),
+                        (tab, "tab-drinks"), (right, "tab-report"), (tab, "report"), (None, "tab-report"),
+                        (right, "tab-console"), (tab, "console")):
             with self.subTest(id=id):
-                if id != "drinks1":
-                    ActionChains(self.driver).send_keys(Keys.TAB).perform()
+                if key:
+                    ActionChains(self.driver).send_keys(key).perform()
+                else:
+                    self.driver.execute_script("document.getElementById(arguments[0]).focus()", id)
                 self.assertEqual(self.focused(), id)
                 outline = self.driver.execute_script(
                     "const style = getComputedStyle(document.activeElement);"

@@ -101,6 +101,66 @@ class PageBehaviour(PageTestCase):
                 self.assertEqual(self.text_of("hint"), hint)
                 self.assertEqual(self.state(), "idle")
 
+    def test_the_drinks_are_shown_first_and_the_keyboard_reaches_them(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.wait_listed()
+        # In the window as the run leaves it, below the summary and Save,
+        # which has the focus: the drinks' tab and their search.
+        self.assertEqual(self.focused(), "save")
+        self.assertEqual(self.element("tab-drinks").get_attribute("aria-selected"), "true")
+        self.assertEqual(self.driver.execute_script(
+            "return ['status', 'tab-drinks', 'drinks-search'].map(id => {"
+            "  const box = document.getElementById(id).getBoundingClientRect();"
+            "  return box.height > 0 && box.top >= 0 && box.top < innerHeight; })"), [True, True, True])
+        # The report and the console are a tab away.
+        for part in ("report", "console"):
+            with self.subTest(part=part):
+                self.assertTrue(self.shown(f"tab-{part}"))
+                self.assertFalse(self.shown(part))
+        # Tab alone goes from Save to the drinks, and the search takes what is typed.
+        reached = []
+        while self.focused() != "drinks-search" and len(reached) < 10:
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            reached.append(self.focused())
+        self.assertEqual(reached, ["save-csv", "save-json", "save-html", "codepage", "delimiter", "tab-drinks",
+                                   "drinks-open", "drinks-search"])
+        ActionChains(self.driver).send_keys("hot").perform()
+        self.wait_for(lambda: self.text_of("drinks-count") == "Showing 2 of 24 drinks", "the hot drinks")
+        # A second Convert, the report chosen meanwhile, ends on the drinks again.
+        self.show_tab("report")
+        self.start_held_run()
+        self.release_runs()
+        self.wait_for(lambda: self.state() != "running", "the second run to end")
+        self.assertEqual(self.element("tab-drinks").get_attribute("aria-selected"), "true")
+        self.assertTrue(self.shown("drinks-view") and not self.shown("report"))
+
+    def test_a_refused_file_is_said_where_it_was_dropped(self):
+        bad = pathlib.Path(self.work, "drinks.json")
+        bad.write_bytes(b"Shake well.\r\n")
+        notes = pathlib.Path(self.work, "notes.txt")
+        notes.write_bytes(b"x\r\n")
+        refusal = ("drinks.json is not a drinks file that drinkconv wrote (JSON of format drinkconv-1): "
+                   "nothing else has changed.")
+        not_taken = "Not taken: notes.txt (the page takes drinks1.dat and drinks2.dat, or copies of them)."
+        # Dropped on the drinks: said there, by the view or just above it.
+        self.drop(bad, on="drinks-view")
+        self.wait_for(lambda: self.text_of("drinks-note") == refusal, "the view to refuse the file")
+        self.drop(notes, on="drinks-view")
+        self.assertEqual(self.text_of("drinks-drop-note"), not_taken)
+        self.assertEqual(self.text_of("hint"), "")
+        # Dropped beside the files: said there, in a live region of the drop zone.
+        self.drop(bad)
+        self.wait_for(lambda: self.text_of("hint") == refusal, "the hint to refuse the file")
+        self.assertEqual(self.text_of("drinks-drop-note"), "")
+        self.assertEqual(self.driver.execute_script(
+            "const hint = document.getElementById('hint');"
+            "return [hint.getAttribute('role'), hint.closest('.drop-zone') !== null]"), ["status", True])
+        self.drop(notes, bad)
+        self.wait_for(lambda: self.text_of("hint") == f"{not_taken} {refusal}", "the hint to refuse both")
+        self.assertEqual((self.state(), self.view_state(), self.runs_posted()), ("idle", "empty", 0))
+
     def test_cancel_stops_the_run_and_offers_no_report(self):
         directory = self.large_database()
         self.choose("drinks1", directory / "drinks1.dat")
@@ -318,6 +378,7 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.driver.execute_script(overflow)[1], 0)
         # Each word of the banner is on one line: the dots after it wrap
         # instead.
+        self.show_tab("console")
         lines_per_word = self.driver.execute_script(
             "const text = document.getElementById('console').firstChild;"
             "const words = [];"
@@ -331,6 +392,7 @@ class PageBehaviour(PageTestCase):
         self.assertGreater(self.driver.execute_script(
             "return document.getElementById('console').getClientRects()[0].height"), 40, "the dots did not wrap")
         if ARGUMENTS.screenshot:
+            self.show_tab("drinks")
             phone = pathlib.Path(ARGUMENTS.screenshot)
             self.driver.set_window_size(390, 1100)
             self.driver.execute_script("window.scrollTo(0, 0)")
@@ -360,9 +422,22 @@ class PageBehaviour(PageTestCase):
         for _ in range(10):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
-        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "save-html", "delimiter",
-                                   "console", "codepage", "report"])
+        # The drinks come first, after the choices of the exports.
+        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "save-html", "codepage",
+                                   "delimiter", "tab-drinks", "drinks-open"])
+        # The arrow keys go from tab to tab, and Tab into the part shown.
+        for key, tab, inside in ((Keys.ARROW_RIGHT, "tab-report", "report"), (Keys.ARROW_RIGHT, "tab-console", "console"),
+                                 (Keys.HOME, "tab-drinks", "drinks-open"), (Keys.ARROW_LEFT, "tab-console", "console"),
+                                 (Keys.END, "tab-console", "console"), (Keys.ARROW_RIGHT, "tab-drinks", "drinks-open")):
+            with self.subTest(key=key, tab=tab):
+                self.driver.execute_script(
+                    "document.querySelector('[role=tab][aria-selected=true]').focus()")
+                ActionChains(self.driver).send_keys(key).perform()
+                self.assertEqual(self.focused(), tab)
+                ActionChains(self.driver).send_keys(Keys.TAB).perform()
+                self.assertEqual(self.focused(), inside)
         # The report is taller than its box, and the keyboard scrolls it.
+        self.show_tab("report")
         self.press_in("report", Keys.END)
         self.wait_for(lambda: self.driver.execute_script("return document.getElementById('report').scrollTop") > 0,
                       "the report to scroll")

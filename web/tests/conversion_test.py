@@ -135,11 +135,13 @@ class ConversionCases:
         self.assertGreater(len(report), LARGE_DATABASE)
         # Only the beginning is shown; the saved file is whole. The console
         # is shown whole (the test compared it above).
+        self.show_tab("report")
         self.assertTrue(self.element("report-note").is_displayed())
         self.assertFalse(self.shown("console-note"))
         # The console has tens of thousands of dots, wrapped in a box that
         # scrolls down, never sideways: it is at its end after the run, and
         # the keyboard takes it back.
+        self.show_tab("console")
         self.assertEqual(self.driver.execute_script(
             "const view = document.getElementById('console');"
             "return [view.scrollWidth === view.clientWidth, view.scrollTop > 0]"), [True, True])

@@ -288,7 +288,8 @@ document.addEventListener('securitypolicyviolation',
 """
 
 # Also installed after loading: every run the page hands its worker (a
-# conversion or an export; not a decoding of the shown report) is counted,
+# conversion or an export; not the quiet run that lists the drinks, nor a
+# decoding of the shown report) is counted,
 # and while window.heldRuns is an array a run is kept there instead of
 # reaching the worker, so that a test can act on the page in the middle of
 # a run as long as it needs. So is every slice of an input the page hands
@@ -310,7 +311,7 @@ Worker.prototype.postMessage = function (...message) {
     window.heldSlices.push([this, message]);
     return;
   }
-  if (type !== 'run') {
+  if (type !== 'run' || message[0].quiet) {
     return post.apply(this, message);
   }
   window.runsPosted += 1;
@@ -441,8 +442,9 @@ class PageTestCase(unittest.TestCase):
         pathlib.Path(directory, name2).write_bytes(drinks2)
         return pathlib.Path(directory)
 
-    def drop(self, *paths):
-        """Drops files on the page as a file manager would."""
+    def drop(self, *paths, on=None):
+        """Drops files on the page as a file manager would: on the element
+        of the id `on`, or on the page's body."""
         self.driver.execute_script(
             "const input = document.createElement('input');"
             "input.type = 'file'; input.multiple = true; input.id = 'dropped-by-test';"
@@ -453,8 +455,9 @@ class PageTestCase(unittest.TestCase):
             "const transfer = new DataTransfer();"
             "for (const file of input.files) transfer.items.add(file);"
             "input.remove();"
-            "document.body.dispatchEvent(new DragEvent('dragover', {bubbles: true, dataTransfer: transfer}));"
-            "document.body.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));")
+            "const target = arguments[0] ? document.getElementById(arguments[0]) : document.body;"
+            "target.dispatchEvent(new DragEvent('dragover', {bubbles: true, dataTransfer: transfer}));"
+            "target.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));", on)
 
     def state(self):
         return self.driver.execute_script("return document.body.dataset.state")
@@ -501,6 +504,14 @@ class PageTestCase(unittest.TestCase):
             # user's before the keys, makes it the box the keys scroll.
             actions.click(self.element(id))
         actions.send_keys(key).perform()
+
+    def show_tab(self, name):
+        """Chooses the tab of the drinks, the report or the console with a
+        click, as a user would, once it is offered."""
+        tab = self.element(f"tab-{name}")
+        self.assertTrue(tab.is_displayed(), f"the {name} tab is not offered")
+        tab.click()
+        self.assertEqual(tab.get_attribute("aria-selected"), "true")
 
     def release_runs(self):
         self.driver.execute_script("window.releaseRuns()")

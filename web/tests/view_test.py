@@ -414,6 +414,7 @@ class DrinksView(AxeChecks, PageTestCase):
         self.assertEqual(self.text_of("drinks-note"),
                          f"This database holds {self.number(drinks)} drinks, more than the {self.number(100000)} "
                          "this view can list: the report and the exports hold them all.")
+        self.show_tab("report")
         self.assertTrue(self.shown("save") and self.shown("save-json") and self.shown("report"))
 
     def test_drinks_html_is_the_same_view_in_one_file(self):
