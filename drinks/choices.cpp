@@ -17,15 +17,6 @@ std::optional<Format> format_named(const char* value) {
     return std::nullopt;
 }
 
-std::optional<Format> format_writing(const char* file_name) {
-    for (const FormatName& named : formats) {
-        if (std::strcmp(file_name, named.file_name) == 0) {
-            return named.format;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<Delimiter> delimiter_named(const char* name) {
     for (const DelimiterName& named : delimiter_names) {
         if (std::strcmp(name, named.name) == 0) {

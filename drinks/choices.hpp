@@ -47,9 +47,6 @@ constexpr const char* output_name(Format format) {
 /// The format that `value` names on the command line, or nothing.
 std::optional<Format> format_named(const char* value);
 
-/// The format whose file is named `file_name`, or nothing.
-std::optional<Format> format_writing(const char* file_name);
-
 /// What separates the fields of a CSV row. A spreadsheet in a locale whose
 /// decimal separator is a comma splits at semicolons.
 enum class Delimiter { comma, semicolon, tab };
