@@ -18,7 +18,8 @@ const progressBarFrom = 1024 * 1024;
 // Why a run, or a decoding, ended without the program's answer: 'stopped'
 // (cancelled, or dropped with the worker another one's fault ended),
 // 'silent' (the worker stopped answering), 'fault' (the worker failed, for
-// a reason the message gives) or 'unstarted' (it never started).
+// a reason the message gives), 'unstarted' (it never started) or 'unkept'
+// (the browser did not keep the file the program wrote).
 class RunEnded extends Error {
   constructor(why, text) {
     super(text || why);
@@ -45,6 +46,13 @@ class Converter {
   // said nothing for this long, while the page owes it no slice, has been
   // ended, by the browser (for want of memory, say) if not by the page.
   static silenceLimit = 10000;
+  // Chromium keeps Blobs to 500 MiB in memory and none on disk until it
+  // has sized its storage, which it does once its start-up has settled or,
+  // at once, for a Blob made from a stream. A file gathered before then is
+  // refused a part at a time, while its Blob still gives its whole size and
+  // its download ends at 0 bytes; so a Blob is made from a stream before
+  // the first run.
+  static #storageSized = null;
 
   #url;
   #worker = null;
@@ -73,10 +81,12 @@ class Converter {
   run({format, codePage = '', delimiter = ''}, files, {onConsole = null, onProgress = null} = {}) {
     return new Promise((resolve, reject) => {
       const job = this.#add({files, onConsole, onProgress, resolve, reject, posted: false, parts: [], batch: [],
-                             batchLength: 0, head: new Uint8Array(shownReportLimit), headLength: 0, owed: 0,
+                             batchLength: 0, kept: [], head: new Uint8Array(shownReportLimit), headLength: 0,
+                             owed: 0,
                              reading: {drinks1: Promise.resolve(), drinks2: Promise.resolve()}});
       const run = this.#jobs.get(job);
-      Promise.all([Converter.#firstSlice(files.drinks1), Converter.#firstSlice(files.drinks2)])
+      Promise.all([Converter.#firstSlice(files.drinks1), Converter.#firstSlice(files.drinks2),
+                   Converter.#sizeStorage()])
         .then(([drinks1, drinks2]) => {
           if (this.#jobs.get(job) !== run) {
             return;
@@ -183,8 +193,12 @@ class Converter {
     } else if (data.type === 'done') {
       this.#jobs.delete(data.job);
       const {status, converted, failures, warnings, messages, memory} = data;
-      job.resolve({status, converted, failures, warnings, messages, memory,
-                   file: status === 0 ? Converter.#fileOf(job) : null});
+      const answer = {status, converted, failures, warnings, messages, memory, file: null};
+      if (status !== 0) {
+        job.resolve(answer);
+        return;
+      }
+      Converter.#fileOf(job).then(file => job.resolve({...answer, file}), job.reject);
     } else if (data.type === 'fault') {
       // The worker cannot go on: what else it owed is dropped with it.
       this.#jobs.delete(data.job);
@@ -199,6 +213,17 @@ class Converter {
   // slice goes with the run, and tells whether it can be read at all; a
   // small file goes whole. Only the whole file is refused once it has gone
   // away: a slice of it reads as empty.
+  static #sizeStorage() {
+    Converter.#storageSized ??= new Response(new Blob([new Uint8Array(1)]).stream()).blob().catch(() => null);
+    return Converter.#storageSized;
+  }
+
+  // Whether the browser has kept `blob`'s bytes: one it refused still
+  // gives its size, but cannot be read, and so cannot be saved.
+  static #isKept(blob) {
+    return blob.size === 0 ? Promise.resolve(true) : blob.slice(blob.size - 1).arrayBuffer().then(() => true, () => false);
+  }
+
   static #firstSlice(file) {
     const read = file.size <= Converter.firstSliceSize ? file : file.slice(0, Converter.firstSliceSize);
     return read.arrayBuffer().then(bytes => ({size: file.size, bytes}), () => ({size: file.size, bytes: null}));
@@ -242,14 +267,23 @@ class Converter {
   }
 
   static #endBatch(run) {
-    run.parts.push(new Blob(run.batch));
+    const part = new Blob(run.batch);
+    run.parts.push(part);
+    run.kept.push(Converter.#isKept(part));
     run.batch = [];
     run.batchLength = 0;
   }
 
-  static #fileOf(run) {
+  // The file is offered only once every part of it is known to be kept: a
+  // download that fails cannot be seen from the page.
+  static async #fileOf(run) {
     Converter.#endBatch(run);
-    return {blob: new Blob(run.parts, {type: 'application/octet-stream'}), head: run.head.subarray(0, run.headLength)};
+    const blob = new Blob(run.parts, {type: 'application/octet-stream'});
+    const kept = await Promise.all([...run.kept, Converter.#isKept(blob)]);
+    if (kept.includes(false)) {
+      throw new RunEnded('unkept');
+    }
+    return {blob, head: run.head.subarray(0, run.headLength)};
   }
 }
 
@@ -819,6 +853,9 @@ function failRunEnded(ended) {
   if (ended.why === 'silent') {
     failRun('The converter stopped answering, perhaps for want of memory: nothing was made. ' +
             'Close other tabs, reload the page and convert again.');
+  } else if (ended.why === 'unkept') {
+    failRun('The browser could not keep what the converter wrote, perhaps for want of disk space: nothing ' +
+            'can be saved. Free some space, reload the page and convert again.');
   } else if (ended.why === 'unstarted') {
     failRun(`The converter could not start (${ended.message}): reload the page.`);
   } else {

@@ -257,6 +257,29 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.driver.execute_script("return new Intl.NumberFormat().resolvedOptions().locale"),
                          locale)
 
+    def test_a_report_the_browser_did_not_keep_is_not_offered(self):
+        # As Chromium refuses a Blob's parts when its storage is full or not
+        # yet sized: the Blob still gives its size, but none of it reads.
+        self.driver.execute_script("""
+            const arrayBuffer = Blob.prototype.arrayBuffer;
+            window.refuseKeeping = true;
+            Blob.prototype.arrayBuffer = function () {
+              return window.refuseKeeping && this.size === 1 && !(this instanceof File)
+                ? Promise.reject(new DOMException('refused', 'NotReadableError')) : arrayBuffer.call(this);
+            };""")
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.assertEqual(self.state(), "failed")
+        self.assertEqual(self.text_of("status"),
+                         "The browser could not keep what the converter wrote, perhaps for want of disk space: "
+                         "nothing can be saved. Free some space, reload the page and convert again.")
+        self.assertEqual(self.focused(), "status")
+        for id in ("save", "save-csv", "save-json", "save-html", "report"):
+            self.assertFalse(self.shown(id), id)
+        self.driver.execute_script("window.refuseKeeping = false")
+        self.assert_converts_the_sample()
+
     def test_csv_delimiter_follows_the_readers_locale(self):
         # The page's rule, on locales the test names: a decimal comma
         # gives semicolons.

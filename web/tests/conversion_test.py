@@ -175,7 +175,9 @@ def sha256_of(path):
 class ConvertsAnyDatabase(PageTestCase):
     """A database far larger than the page could hold whole in the
     worker's memory, as it did once: the saved report is the program's,
-    compared by hash, since a report of this size is not read back whole."""
+    compared by hash, since a report of this size is not read back whole.
+    It is converted in a browser just started, as a user's first run:
+    Chromium keeps less of a Blob until its start-up has settled."""
 
     def test_a_database_of_hundreds_of_megabytes_converts_like_the_program(self):
         size = ARGUMENTS.huge_mib * MIB
@@ -191,6 +193,10 @@ class ConvertsAnyDatabase(PageTestCase):
         self.assertEqual(native.returncode, 0, native.stderr)
         report = directory / "drinks.out"
         length = report.stat().st_size
+        SESSION.start_browser()
+        self.driver = SESSION.driver
+        self.driver.set_window_size(1000, 1100)
+        self.open_page()
         self.choose("drinks1", directory / "drinks1.dat")
         self.choose("drinks2", directory / "drinks2.dat")
         self.convert()

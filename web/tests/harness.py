@@ -648,7 +648,7 @@ class PageTestCase(unittest.TestCase):
                                            f"{name} holds "), summary)
         self.assertIn(f"{self.number(size)} bytes", summary)
         if size >= 1024 * 1024:
-            self.assertIn("\u00a0MiB (", summary)
+            self.assertIn("\u00a0GiB (" if size >= 1024 ** 3 else "\u00a0MiB (", summary)
         if warnings:
             self.assertIn(f"{self.number(len(warnings))} warning{'' if len(warnings) == 1 else 's'}, "
                           "each on its line below.", summary)
@@ -677,8 +677,8 @@ def main(description):
     parser.add_argument("--drinkconv", required=True)
     parser.add_argument("--make-database", required=True)
     parser.add_argument("--axe", required=True, help="axe-core's axe.min.js")
-    parser.add_argument("--huge-mib", type=int, default=256,
-                        help="MiB of drinks1.dat for the largest database converted (default 256)")
+    parser.add_argument("--huge-mib", type=int, default=340,
+                        help="MiB of drinks1.dat for the largest database converted (default 340, a report of 1 GiB)")
     parser.add_argument("--screenshot", help="where to save a picture of the page after the sample")
     _, rest = parser.parse_known_args(namespace=ARGUMENTS)
     # The native programs run in directories of their own.
