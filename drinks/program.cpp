@@ -3,6 +3,7 @@
 // order, the conversion, and its outcome as values.
 #include "drinks/program.hpp"
 
+#include "drinks/code_pages.hpp"
 #include "drinks/conversion.hpp"
 #include "textfile/file.hpp"
 #include "textfile/text_reader.hpp"
@@ -235,11 +236,9 @@ struct Files {
     RunFile report = RunFile(RunFileRole::output);  ///< or the export
 };
 
-/// Opens the three files in their order, so that an input that cannot be
-/// opened leaves the output as it was, neither created nor cut. Gives
-/// false, with the reason told, when one cannot be opened.
-bool open_files(Files& files, const Folder& folder, Format format, const Placement& placement, int console_fd,
-                Outcome& outcome, const SystemIo& io) {
+/// Opens the two inputs in their order. Gives false, with the reason
+/// told, when one cannot be opened.
+bool open_inputs(Files& files, const Folder& folder, Outcome& outcome, const SystemIo& io) {
     if (!open_input(files.drinks1, folder, drinks1_name, io)) {
         tell_not_opened(outcome, files.drinks1);
         return false;
@@ -248,6 +247,14 @@ bool open_files(Files& files, const Folder& folder, Format format, const Placeme
         tell_not_opened(outcome, files.drinks2);
         return false;
     }
+    return true;
+}
+
+/// Opens the output once the inputs are open, so that an input that
+/// cannot be opened or read first leaves it as it was, neither created
+/// nor cut. Gives false, with the reason told, when it cannot be opened.
+bool open_output(Files& files, const Folder& folder, Format format, const Placement& placement, int console_fd,
+                 Outcome& outcome, const SystemIo& io) {
     const bool opened = placement.output == nullptr
                             ? open_report(files.report, folder, output_name(format), files.drinks1, files.drinks2, io)
                             : open_placed(files.report, placement.output, output_name(format), console_fd,
@@ -257,6 +264,45 @@ bool open_files(Files& files, const Folder& folder, Format format, const Placeme
         return false;
     }
     return true;
+}
+
+// --- The code page chosen from the text ------------------------------------------
+
+/// Gives the text the file `fd` holds, as the conversion reads it, to
+/// `scores`, and then the line feed that parts it from the next file's.
+/// Gives 0, or the errno of the read that failed.
+int score_file(int fd, CodePageScores& scores, const SystemIo& io) {
+    textfile::TextReader reader(fd, io);
+    unsigned char text[4096];
+    std::size_t held = 0;
+    for (int character; (character = reader.read()) != textfile::end_of_input;) {
+        text[held++] = static_cast<unsigned char>(character);
+        if (held == sizeof text) {
+            score_text(scores, text, held);
+            held = 0;
+        }
+    }
+    text[held++] = textfile::line_feed;
+    score_text(scores, text, held);
+    return reader.error();
+}
+
+/// Reads the text of both inputs through, each opened once more by the
+/// name it was found under, and gives the code page that decodes it best.
+/// Gives nothing, with the failure told as the conversion's would be, when
+/// one cannot be opened or read.
+std::optional<CodePage> choose_code_page(const Files& files, const Folder& folder, Outcome& outcome,
+                                         const SystemIo& io) {
+    CodePageScores scores;
+    for (const RunFile* input : {&files.drinks1, &files.drinks2}) {
+        const textfile::Opened opened = textfile::open_for_reading(folder, input->name(), io);
+        const int error = opened.error != 0 ? opened.error : score_file(opened.file.fd(), scores, io);
+        if (error != 0) {
+            fail_with_error(outcome, input->role, input->shown.text, error);
+            return std::nullopt;
+        }
+    }
+    return best_code_page(scores);
 }
 
 // --- The conversion and what it left to tell ----------------------------------
@@ -404,10 +450,21 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
     }
     const textfile::OpenFolder open_folder(folder, io);
     Files files;
-    if (!open_files(files, folder, choices.format, placement, console_fd, outcome, io)) {
+    if (!open_inputs(files, folder, outcome, io)) {
         return outcome;
     }
-    tell(outcome, files, convert_files(files, choices, placement, console_fd, io));
+    Choices chosen = choices;
+    if (choices.code_page_from_text && choices.format != Format::report) {
+        const std::optional<CodePage> code_page = choose_code_page(files, folder, outcome, io);
+        if (!code_page) {
+            return outcome;
+        }
+        chosen.code_page = *code_page;
+    }
+    if (!open_output(files, folder, chosen.format, placement, console_fd, outcome, io)) {
+        return outcome;
+    }
+    tell(outcome, files, convert_files(files, chosen, placement, console_fd, io));
     return outcome;
 }
 

@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_format", {"--format=xml"}, "",
                   "drinkconv: unknown format 'xml': give report, csv, json or html\n" + try_help, 2},
         UsageCase{"unknown_code_page", {"--format=csv", "--code-page", "866"}, "",
-                  "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1\n" + try_help, 2},
+                  "drinkconv: unknown code page '866': give auto, 437, 850, 1252 or latin1\n" + try_help, 2},
         UsageCase{"format_without_a_value", {"--format"}, "",
                   "drinkconv: option '--format' needs a value\n" + try_help, 2},
         UsageCase{"code_page_without_a_value", {"--format=csv", "--code-page"}, "",
