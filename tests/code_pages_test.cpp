@@ -173,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         // a with tilde and o with stroke are boxes and a cent sign in 437.
         Database{"850", "Lim\xC6o 21 13  3451234 Cacha\x87" "a\r\nSm\x9Brrebr\x9B" "d, caf\x82\r\n",
                  CodePage::cp850},
+        // A capital straight after a small letter is no letter of the
+        // word: latin1's AE where 850 has a with tilde, 437's AE where 1252
+        // has a right quote.
+        Database{"850_small_where_latin1_has_a_capital", "Lim\xC6o\r\n", CodePage::cp850},
+        Database{"1252_quote_where_437_has_a_capital", "Pi\xF1" "a Colada, Planter\x92s Punch\r\n",
+                 CodePage::cp1252},
         // A line of 0xCD is double lines in 437 and 850, latin1's I with
         // acute: letters, but next to no ASCII letter.
         Database{"box_lines_apart_from_words", "\xCD\xCD\xCD\xCD\xCD\xCD\r\nMargarita 21 13  3451234 x\r\n",

@@ -341,6 +341,55 @@ TEST(Program, FailedStandardOutputIsNoError) {
 }
 #endif
 
+/// Choosing the code page reads both inputs through before the export is
+/// opened: a read that fails there is told as any failed read and ends
+/// the run, the export as it was and nothing shown.
+TEST(Program, ReadFailureWhileChoosingTheCodePageLeavesTheExportAlone) {
+    // Each input longer than two buffers, so that a later read fails too.
+    const std::string drinks1 = repeated("Pi\xA4" "a Colada 12 2   9311200 Rum\r\n", 40);
+    const std::string drinks2 = repeated(partner, 40);
+    const drinks::Choices choosing = {.format = drinks::Format::json, .code_page_from_text = true};
+    for (const char* input : {drinks::drinks1_name, drinks::drinks2_name}) {
+        for (const std::size_t at : {1u, 2u}) {
+            SCOPED_TRACE(std::string(input) + ", read " + std::to_string(at));
+            TemporaryDirectory directory;
+            directory.write("drinks1.dat", drinks1);
+            directory.write("drinks2.dat", drinks2);
+            directory.write("drinks.json", "the last good export");
+            ScriptedIo io{std::string(input)};
+            io.inject(at, Fault::refuse, EIO);
+            MemoryFile console;
+            drinks::Outcome outcome;
+            {
+                WorkingDirectory inside(directory.path());
+                outcome = drinks::run_program(nullptr, choosing, console.fd(), io);
+            }
+            EXPECT_EQ(outcome.exit_status, 1);
+            EXPECT_EQ(testing_support::lines(outcome),
+                      std::vector<std::string>{std::string("drinkconv: ") + input + ": Input/output error"});
+            EXPECT_EQ(directory.read("drinks.json"), "the last good export");
+            EXPECT_EQ(console.contents(), "");
+        }
+    }
+}
+
+/// The report decodes nothing, so asking it to choose a code page reads
+/// nothing first: a read that fails strikes the conversion, as without.
+TEST(Program, TheReportReadsNothingToChooseACodePage) {
+    for (const char* input : {drinks::drinks1_name, drinks::drinks2_name}) {
+        ScriptedIo io{std::string(input)};
+        io.inject(1, Fault::refuse, EIO);
+        const ProgramRun asked = run_in_directory(repeated(record, 3), repeated(partner, 3), io, -1,
+                                                  {.code_page_from_text = true});
+        ScriptedIo plain_io{std::string(input)};
+        plain_io.inject(1, Fault::refuse, EIO);
+        const ProgramRun plain = run_in_directory(repeated(record, 3), repeated(partner, 3), plain_io);
+        EXPECT_EQ(asked.messages, plain.messages) << input;
+        EXPECT_EQ(asked.report, plain.report) << input;
+        EXPECT_EQ(asked.console, plain.console) << input;
+    }
+}
+
 struct Database {
     const char* name;
     std::string drinks1;
