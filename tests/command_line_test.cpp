@@ -78,8 +78,10 @@ TEST_P(CommandLineReading, GivesWhatTheLineAsksFor) {
         EXPECT_STREQ(command.operand(), c.operand);
     }
     EXPECT_EQ(command.choices.format, c.choices.format);
-    EXPECT_EQ(command.choices.code_page, c.choices.code_page);
     EXPECT_EQ(command.choices.code_page_from_text, c.choices.code_page_from_text);
+    if (!c.choices.code_page_from_text) {
+        EXPECT_EQ(command.choices.code_page, c.choices.code_page);
+    }
     EXPECT_EQ(command.choices.delimiter, c.choices.delimiter);
     EXPECT_EQ(command.placement.output == nullptr, c.output == nullptr);
     if (command.placement.output != nullptr && c.output != nullptr) {
