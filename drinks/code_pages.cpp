@@ -219,17 +219,23 @@ std::size_t decode_to_utf8(CodePage code_page, const unsigned char* bytes, std::
 }
 
 void score_text(CodePageScores& scores, const unsigned char* text, std::size_t count) {
+    // In locals, as the text's bytes could alias the struct's: the compiler
+    // would load and store them again for every byte.
+    unsigned char before_last = scores.before_last;
+    unsigned char last = scores.last;
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char byte = text[i];
         if (byte == '\r') {
             continue;
         }
-        if (scores.last > 0x7F) {
-            score_byte(scores, scores.before_last, scores.last, byte);
+        if (last > 0x7F) {
+            score_byte(scores, before_last, last, byte);
         }
-        scores.before_last = scores.last;
-        scores.last = byte;
+        before_last = last;
+        last = byte;
     }
+    scores.before_last = before_last;
+    scores.last = last;
 }
 
 CodePage best_code_page(const CodePageScores& scores) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace drinks {
@@ -273,17 +274,25 @@ bool open_output(Files& files, const Folder& folder, Format format, const Placem
 /// Gives 0, or the errno of the read that failed.
 int score_file(int fd, CodePageScores& scores, const SystemIo& io) {
     textfile::TextReader reader(fd, io);
-    unsigned char text[4096];
-    std::size_t held = 0;
-    for (int character; (character = reader.read()) != textfile::end_of_input;) {
-        text[held++] = static_cast<unsigned char>(character);
-        if (held == sizeof text) {
-            score_text(scores, text, held);
-            held = 0;
+    for (;;) {
+        // The buffer as it stands up to a Ctrl-Z, which read() must meet;
+        // score_text skips the carriage returns the reader would drop.
+        const std::span<const unsigned char> ahead = reader.buffered();
+        const void* ctrl_z = std::memchr(ahead.data(), textfile::ctrl_z, ahead.size());
+        const std::size_t count =
+            ctrl_z != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - ahead.data())
+                              : ahead.size();
+        score_text(scores, ahead.data(), count);
+        reader.consume(count);
+        // Refills the buffer, or meets the end of the text.
+        const int character = reader.read();
+        if (character == textfile::end_of_input) {
+            break;
         }
+        const unsigned char byte = static_cast<unsigned char>(character);
+        score_text(scores, &byte, 1);
     }
-    text[held++] = textfile::line_feed;
-    score_text(scores, text, held);
+    score_text(scores, &textfile::line_feed, 1);
     return reader.error();
 }
 
