@@ -821,7 +821,10 @@ INSTANTIATE_TEST_SUITE_P(
             WrittenIn{"latin1", "Pi\xF1" "a Colada 12 2   9311200 Rum, cr\xE8me de coco\r\n", "Gl\xF6gg.\r\n",
                       "latin1"},
             WrittenIn{"1252", "Planter\x92s Punch 21 13  3451234 Cr\xE8me br\xFBl\xE9" "e\r\n", partner, "1252"},
-            WrittenIn{"850", "Lim\xC6o 21 13  3451234 Cacha\x87" "a\r\n", "Sm\x9Brrebr\x9B" "d.\r\n", "850"}),
+            WrittenIn{"850", "Lim\xC6o 21 13  3451234 Cacha\x87" "a\r\n", "Sm\x9Brrebr\x9B" "d.\r\n", "850"},
+            // A Ctrl-Z ends the text: what follows it is not read.
+            WrittenIn{"latin1_after_ctrl_z", margarita + "\x1A" "Pi\xF1" "a Colada 12 2   9311200 Rum\r\n",
+                      partner + "\x1A" "Gl\xF6gg\r\n", "437"}),
         ::testing::ValuesIn(drinks::formats)),
     named_for_each_format<WrittenIn>);
 
