@@ -296,18 +296,33 @@ int score_file(int fd, CodePageScores& scores, const SystemIo& io) {
     return reader.error();
 }
 
-/// Reads the text of both inputs through, each opened once more by the
-/// name it was found under, and gives the code page that decodes it best.
-/// Gives nothing, with the failure told as the conversion's would be, when
-/// one cannot be opened or read.
-std::optional<CodePage> choose_code_page(const Files& files, const Folder& folder, Outcome& outcome,
-                                         const SystemIo& io) {
+/// Puts `input` at its start, or tells why it cannot be read twice: it is
+/// a pipe, say, whose bytes come once.
+bool put_back(const RunFile& input, Outcome& outcome) {
+    const int error = input.file.rewind();
+    if (error != 0) {
+        fail(outcome, input.role, input.shown.text, error, status_failed,
+             "cannot be read twice to choose its code page: give --code-page");
+    }
+    return error == 0;
+}
+
+/// Reads the text of both inputs through the descriptors the conversion
+/// reads, each put back at its start after, and gives the code page that
+/// decodes it best. Each is put back before it is read too, so that a pipe
+/// is refused with none of its bytes taken. Gives nothing, with the
+/// failure told, when one cannot be put back or read.
+std::optional<CodePage> choose_code_page(const Files& files, Outcome& outcome, const SystemIo& io) {
     CodePageScores scores;
     for (const RunFile* input : {&files.drinks1, &files.drinks2}) {
-        const textfile::Opened opened = textfile::open_for_reading(folder, input->name(), io);
-        const int error = opened.error != 0 ? opened.error : score_file(opened.file.fd(), scores, io);
-        if (error != 0) {
+        if (!put_back(*input, outcome)) {
+            return std::nullopt;
+        }
+        if (const int error = score_file(input->file.fd(), scores, io); error != 0) {
             fail_with_error(outcome, input->role, input->shown.text, error);
+            return std::nullopt;
+        }
+        if (!put_back(*input, outcome)) {
             return std::nullopt;
         }
     }
@@ -464,7 +479,7 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
     }
     Choices chosen = choices;
     if (choices.code_page_from_text && choices.format != Format::report) {
-        const std::optional<CodePage> code_page = choose_code_page(files, folder, outcome, io);
+        const std::optional<CodePage> code_page = choose_code_page(files, outcome, io);
         if (!code_page) {
             return outcome;
         }

@@ -855,6 +855,32 @@ TEST_F(EndToEnd, CodePageFromTextOfAMissingInputTouchesNothing) {
     EXPECT_EQ(directory.read("drinks.csv"), "the last good export");
 }
 
+/// A FIFO gives its bytes once, so the page cannot be chosen from them and
+/// the export made of them too: the run is refused before it takes any,
+/// and no export is made.
+TEST_F(EndToEnd, CodePageFromTextRefusesAFifoTakingNothing) {
+    SKIP_FOR_WINDOWS("Windows has no FIFOs");
+    directory.write("drinks2.dat", partner);
+    ASSERT_EQ(::mkfifo(path("drinks1.dat").c_str(), 0600), 0);
+    // The test holds both ends (Linux opens a FIFO so without waiting), so
+    // that the program's open never waits for a writer, what it leaves can
+    // be read back, and a program that read on would wait, to be stopped
+    // at its time limit, rather than end happy with a part.
+    const int fifo = ::open(path("drinks1.dat").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(::write(fifo, margarita.data(), margarita.size()), static_cast<ssize_t>(margarita.size()));
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=json", "--code-page=auto"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error,
+              "drinkconv: drinks1.dat: cannot be read twice to choose its code page: give --code-page\n");
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_FALSE(fs::exists(path("drinks.json")));
+    char left[256];
+    const ssize_t count = ::read(fifo, left, sizeof left);
+    EXPECT_EQ(std::string(left, count > 0 ? static_cast<std::size_t>(count) : 0), margarita);
+    ::close(fifo);
+}
+
 TEST_F(EndToEnd, ExportThatIsAnInputIsRefusedBeforeAnythingIsCut) {
     write_inputs(two_margaritas, two_partners);
     fs::create_hard_link(path("drinks2.dat"), path("DRINKS.JSON"));
