@@ -93,6 +93,11 @@ struct Choices {
     /// What the exports decode the database's bytes from; the report keeps
     /// the bytes as they are.
     CodePage code_page = CodePage::cp437;
+    /// Whether the run first reads the database's text and decodes it from
+    /// the code page that decodes it best (best_code_page) instead, as
+    /// --code-page=auto asks. The report, which decodes nothing, reads
+    /// nothing first.
+    bool code_page_from_text = false;
     /// Between the fields of CSV; no other format has one.
     Delimiter delimiter = Delimiter::comma;
     /// Tests give a smaller one, at most field_capacity, to reach its limit

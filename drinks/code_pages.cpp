@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The four code pages' upper halves and their UTF-8 forms, made into tables
-// when the program is compiled.
+// when the program is compiled, and the scores that choose among them.
 #include "drinks/code_pages.hpp"
 
 #include <array>
@@ -141,6 +141,47 @@ const Utf8Table& utf8_table(CodePage code_page) {
     return cp437_utf8;
 }
 
+bool is_ascii_letter(unsigned char byte) {
+    const unsigned char lower = byte | 0x20;
+    return lower >= 'a' && lower <= 'z';
+}
+
+bool is_ascii_small_letter(unsigned char byte) { return byte >= 'a' && byte <= 'z'; }
+
+/// The letters of Latin-1 and Latin Extended-A and B, the script of the
+/// ASCII letters around them: not Greek, not a box, a sign or a symbol.
+bool is_latin_letter(char32_t character) {
+    return character >= 0xC0 && character <= 0x24F && character != 0xD7 && character != 0xF7;
+}
+
+/// The capitals among the Latin letters of the four pages: Latin-1's, and
+/// the four 1252 adds (the rest it adds, and 850's dotless i, are small).
+bool is_latin_capital(char32_t character) {
+    return (character >= 0xC0 && character <= 0xDE && character != 0xD7) || character == 0x152 ||
+           character == 0x160 || character == 0x178 || character == 0x17D;
+}
+
+/// No text holds the C1 controls: where a page decodes a byte into one,
+/// the text was written in another.
+bool is_control(char32_t character) { return character >= 0x80 && character <= 0x9F; }
+
+/// Scores `byte`, above 0x7F, between the bytes `before` and `after`. A
+/// capital straight after a small letter is no letter of the word: 850
+/// has capitals where latin1 and 1252 have the small letters of words.
+void score_byte(CodePageScores& scores, unsigned char before, unsigned char byte, unsigned char after) {
+    const bool by_a_letter = is_ascii_letter(before) || is_ascii_letter(after);
+    for (const CodePage code_page : code_pages) {
+        const char32_t character = code_point(code_page, byte);
+        std::int64_t& score = scores.scores[static_cast<std::size_t>(code_page)];
+        if (is_control(character)) {
+            --score;
+        } else if (by_a_letter && is_latin_letter(character) &&
+                   !(is_latin_capital(character) && is_ascii_small_letter(before))) {
+            ++score;
+        }
+    }
+}
+
 }  // namespace
 
 const char* code_page_name(CodePage code_page) {
@@ -175,6 +216,42 @@ std::size_t decode_to_utf8(CodePage code_page, const unsigned char* bytes, std::
         end += character.length;
     }
     return static_cast<std::size_t>(end - utf8);
+}
+
+void score_text(CodePageScores& scores, const unsigned char* text, std::size_t count) {
+    // In locals, as the text's bytes could alias the struct's: the compiler
+    // would load and store them again for every byte.
+    unsigned char before_last = scores.before_last;
+    unsigned char last = scores.last;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char byte = text[i];
+        if (byte == '\r') {
+            continue;
+        }
+        if (last > 0x7F) {
+            score_byte(scores, before_last, last, byte);
+        }
+        before_last = last;
+        last = byte;
+    }
+    scores.before_last = before_last;
+    scores.last = last;
+}
+
+CodePage best_code_page(const CodePageScores& scores) {
+    // The last byte has the end of the text after it, as a line end would be.
+    CodePageScores ended = scores;
+    const unsigned char line_feed = '\n';
+    score_text(ended, &line_feed, 1);
+    // Not the order of code_pages: see the header.
+    constexpr CodePage in_a_tie[] = {CodePage::cp437, CodePage::latin1, CodePage::cp1252, CodePage::cp850};
+    CodePage best = in_a_tie[0];
+    for (const CodePage code_page : in_a_tie) {
+        if (ended.scores[static_cast<std::size_t>(code_page)] > ended.scores[static_cast<std::size_t>(best)]) {
+            best = code_page;
+        }
+    }
+    return best;
 }
 
 }  // namespace drinks

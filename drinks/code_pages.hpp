@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The code pages a database may be written in, and the decoding of their
-// bytes into Unicode for the exports and the page.
+// The code pages a database may be written in, the decoding of their
+// bytes into Unicode for the exports and the page, and the choice of the
+// one a database's text reads best in.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace drinks {
@@ -48,5 +51,35 @@ const Utf8& utf8_of(CodePage code_page, unsigned char byte);
 /// for `longest_utf8 * count` bytes, and gives how many it wrote. Nothing
 /// is dropped or changed: a control character is written as itself.
 std::size_t decode_to_utf8(CodePage code_page, const unsigned char* bytes, std::size_t count, char* utf8);
+
+/// How well each code page decodes the text given so far: start from `{}`,
+/// give it the text with score_text, then ask best_code_page. It holds no
+/// pointer and makes no call to the system, so text may come in pieces of
+/// any size, from a file or from memory.
+struct CodePageScores {
+    /// By CodePage: each byte above 0x7F next to an ASCII letter that the
+    /// page decodes into a Latin letter counts one for it (a capital
+    /// straight after a small ASCII letter does not), and each byte it
+    /// decodes into a control (U+0080 to U+009F) one against it.
+    std::array<std::int64_t, std::size(code_pages)> scores{};
+    /// The last two bytes given, oldest first: a byte is scored once the
+    /// byte after it is known.
+    unsigned char before_last = '\n';
+    unsigned char last = '\n';
+};
+
+/// Scores the `count` bytes at `text`, which follow the text `scores` was
+/// given before. A carriage return is skipped, so a DOS line end scores as
+/// the line feed a text reader makes of it. The text of several files is
+/// given one after the other, a line feed between them.
+void score_text(CodePageScores& scores, const unsigned char* text, std::size_t count);
+
+/// The code page that decodes the text given to `scores` into letters of
+/// one script best: the highest score. A tie goes to the first of 437,
+/// latin1, 1252, 850: text with no byte above 0x7F is 437, the default;
+/// text that latin1 and 1252 decode alike is latin1, which 1252 only adds
+/// to; and text that 850 reads no better than latin1 has none of the small
+/// accented letters 850 keeps at 0x80 to 0x9F, where latin1 has controls.
+CodePage best_code_page(const CodePageScores& scores);
 
 }  // namespace drinks

@@ -33,9 +33,11 @@ constexpr const char* usage_text =
     "                         csv (drinks.csv), json (drinks.json) or\n"
     "                         html (drinks.html, a page to search and print\n"
     "                         them), all but the report in UTF-8\n"
-    "      --code-page=PAGE   what the database's text is decoded from for csv\n"
-    "                         and json: 437 (the default, as DOS wrote it), 850,\n"
-    "                         1252 or latin1; the report keeps the bytes as they are\n"
+    "      --code-page=PAGE   what the database's text is decoded from for csv,\n"
+    "                         json and html: 437 (the default, as DOS wrote it),\n"
+    "                         850, 1252, latin1, or auto (the one of these its\n"
+    "                         accented letters read best in); the report keeps\n"
+    "                         the bytes as they are\n"
     "      --delimiter=SEP    what separates the fields of csv: comma (the default),\n"
     "                         semicolon (for a spreadsheet whose decimal separator\n"
     "                         is a comma) or tab\n"
@@ -53,6 +55,9 @@ constexpr const char* usage_text =
     "Exit status: 0 when every file was written, 1 when a file could not be\n"
     "found, opened, read or written, 2 when the command line is wrong.\n"
     "The manual: 'man drinkconv', or README.md beside the program.\n";
+
+/// What --code-page takes for "choose it from the text".
+constexpr const char* auto_code_page = "auto";
 
 constexpr const char* version_text =
     "drinkconv " DRINKCONV_VERSION "\n"
@@ -193,11 +198,16 @@ Command parse_command_line(int count, char** arguments) {
             return refuse("drinkconv: unknown format '%s': give %s", optarg,
                           list_of(formats, [](const FormatName& named) { return named.value; }).text);
         case code_page_option:
+            command.choices.code_page_from_text = std::strcmp(optarg, auto_code_page) == 0;
+            if (command.choices.code_page_from_text) {
+                break;
+            }
             if (const std::optional<CodePage> code_page = code_page_named(optarg)) {
                 command.choices.code_page = *code_page;
                 break;
             }
-            return refuse("drinkconv: unknown code page '%s': give %s", optarg, list_of(code_pages, code_page_name).text);
+            return refuse("drinkconv: unknown code page '%s': give %s, %s", optarg, auto_code_page,
+                          list_of(code_pages, code_page_name).text);
         case delimiter_option:
             if (const std::optional<Delimiter> delimiter = delimiter_named(optarg)) {
                 command.choices.delimiter = *delimiter;

@@ -3,6 +3,7 @@
 // order, the conversion, and its outcome as values.
 #include "drinks/program.hpp"
 
+#include "drinks/code_pages.hpp"
 #include "drinks/conversion.hpp"
 #include "textfile/file.hpp"
 #include "textfile/text_reader.hpp"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace drinks {
@@ -235,11 +237,9 @@ struct Files {
     RunFile report = RunFile(RunFileRole::output);  ///< or the export
 };
 
-/// Opens the three files in their order, so that an input that cannot be
-/// opened leaves the output as it was, neither created nor cut. Gives
-/// false, with the reason told, when one cannot be opened.
-bool open_files(Files& files, const Folder& folder, Format format, const Placement& placement, int console_fd,
-                Outcome& outcome, const SystemIo& io) {
+/// Opens the two inputs in their order. Gives false, with the reason
+/// told, when one cannot be opened.
+bool open_inputs(Files& files, const Folder& folder, Outcome& outcome, const SystemIo& io) {
     if (!open_input(files.drinks1, folder, drinks1_name, io)) {
         tell_not_opened(outcome, files.drinks1);
         return false;
@@ -248,6 +248,14 @@ bool open_files(Files& files, const Folder& folder, Format format, const Placeme
         tell_not_opened(outcome, files.drinks2);
         return false;
     }
+    return true;
+}
+
+/// Opens the output once the inputs are open, so that an input that
+/// cannot be opened or read first leaves it as it was, neither created
+/// nor cut. Gives false, with the reason told, when it cannot be opened.
+bool open_output(Files& files, const Folder& folder, Format format, const Placement& placement, int console_fd,
+                 Outcome& outcome, const SystemIo& io) {
     const bool opened = placement.output == nullptr
                             ? open_report(files.report, folder, output_name(format), files.drinks1, files.drinks2, io)
                             : open_placed(files.report, placement.output, output_name(format), console_fd,
@@ -257,6 +265,68 @@ bool open_files(Files& files, const Folder& folder, Format format, const Placeme
         return false;
     }
     return true;
+}
+
+// --- The code page chosen from the text ------------------------------------------
+
+/// Gives the text the file `fd` holds, as the conversion reads it, to
+/// `scores`, and then the line feed that parts it from the next file's.
+/// Gives 0, or the errno of the read that failed.
+int score_file(int fd, CodePageScores& scores, const SystemIo& io) {
+    textfile::TextReader reader(fd, io);
+    for (;;) {
+        // The buffer as it stands up to a Ctrl-Z, which read() must meet;
+        // score_text skips the carriage returns the reader would drop.
+        const std::span<const unsigned char> ahead = reader.buffered();
+        const void* ctrl_z = std::memchr(ahead.data(), textfile::ctrl_z, ahead.size());
+        const std::size_t count =
+            ctrl_z != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - ahead.data())
+                              : ahead.size();
+        score_text(scores, ahead.data(), count);
+        reader.consume(count);
+        // Refills the buffer, or meets the end of the text.
+        const int character = reader.read();
+        if (character == textfile::end_of_input) {
+            break;
+        }
+        const unsigned char byte = static_cast<unsigned char>(character);
+        score_text(scores, &byte, 1);
+    }
+    score_text(scores, &textfile::line_feed, 1);
+    return reader.error();
+}
+
+/// Puts `input` at its start, or tells why it cannot be read twice: it is
+/// a pipe, say, whose bytes come once.
+bool put_back(const RunFile& input, Outcome& outcome) {
+    const int error = input.file.rewind();
+    if (error != 0) {
+        fail(outcome, input.role, input.shown.text, error, status_failed,
+             "cannot be read twice to choose its code page: give --code-page");
+    }
+    return error == 0;
+}
+
+/// Reads the text of both inputs through the descriptors the conversion
+/// reads, each put back at its start after, and gives the code page that
+/// decodes it best. Each is put back before it is read too, so that a pipe
+/// is refused with none of its bytes taken. Gives nothing, with the
+/// failure told, when one cannot be put back or read.
+std::optional<CodePage> choose_code_page(const Files& files, Outcome& outcome, const SystemIo& io) {
+    CodePageScores scores;
+    for (const RunFile* input : {&files.drinks1, &files.drinks2}) {
+        if (!put_back(*input, outcome)) {
+            return std::nullopt;
+        }
+        if (const int error = score_file(input->file.fd(), scores, io); error != 0) {
+            fail_with_error(outcome, input->role, input->shown.text, error);
+            return std::nullopt;
+        }
+        if (!put_back(*input, outcome)) {
+            return std::nullopt;
+        }
+    }
+    return best_code_page(scores);
 }
 
 // --- The conversion and what it left to tell ----------------------------------
@@ -404,10 +474,21 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
     }
     const textfile::OpenFolder open_folder(folder, io);
     Files files;
-    if (!open_files(files, folder, choices.format, placement, console_fd, outcome, io)) {
+    if (!open_inputs(files, folder, outcome, io)) {
         return outcome;
     }
-    tell(outcome, files, convert_files(files, choices, placement, console_fd, io));
+    Choices chosen = choices;
+    if (choices.code_page_from_text && choices.format != Format::report) {
+        const std::optional<CodePage> code_page = choose_code_page(files, outcome, io);
+        if (!code_page) {
+            return outcome;
+        }
+        chosen.code_page = *code_page;
+    }
+    if (!open_output(files, folder, chosen.format, placement, console_fd, outcome, io)) {
+        return outcome;
+    }
+    tell(outcome, files, convert_files(files, chosen, placement, console_fd, io));
     return outcome;
 }
 

@@ -114,11 +114,15 @@ struct Placement {
 };
 
 /// Converts drinks1.dat and drinks2.dat into drinks.out, or into the export
-/// `choices` asks for (drinks.csv, drinks.json), each found under its name
-/// in any case, in the folder `operand` names, or in the folder of the
-/// database's file it names; `nullptr` means the current folder. The
-/// banner and progress go to `console_fd`. Every call to the operating
-/// system goes through `io`. Prints nothing itself and never exits.
+/// `choices` asks for (drinks.csv, drinks.json, drinks.html), each found
+/// under its name in any case, in the folder `operand` names, or in the
+/// folder of the database's file it names; `nullptr` means the current
+/// folder. An export whose code page is to be chosen from the text reads
+/// both inputs through first, before the output is opened, and puts each
+/// back at its start; an input that cannot be put back, a pipe, ends the
+/// run there. The banner and progress go to `console_fd`. Every call to
+/// the operating system goes through `io`. Prints nothing itself and never
+/// exits.
 Outcome run_program(const char* operand, const Choices& choices, int console_fd,
                     const textfile::SystemIo& io = textfile::system_io());
 

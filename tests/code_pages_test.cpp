@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Each code page's table against an independent decoder, for all 256 bytes:
 // glibc's iconv, and for windows-1252 the mapping browsers use (WHATWG),
-// which is iconv's but for the five bytes 1252 leaves undefined.
+// which is iconv's but for the five bytes 1252 leaves undefined. Then the
+// choice of the code page a database's text reads best in.
 
 #include "drinks/code_pages.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +113,80 @@ TEST(CodePageNames, AreTheCommandLinesAndNothingElse) {
     for (const CodePage code_page : {CodePage::cp437, CodePage::cp850, CodePage::cp1252, CodePage::latin1}) {
         EXPECT_EQ(drinks::code_page_named(drinks::code_page_name(code_page)), code_page);
     }
-    for (const char* wrong : {"", "cp437", "LATIN1", "1252 ", "866"}) {
+    for (const char* wrong : {"", "cp437", "LATIN1", "1252 ", "866", "auto"}) {
         EXPECT_FALSE(drinks::code_page_named(wrong)) << wrong;
     }
 }
+
+/// A database's text and the code page it must be read in.
+struct Database {
+    const char* name;
+    std::string text;
+    CodePage code_page;
+};
+
+void PrintTo(const Database& database, std::ostream* os) { *os << database.name; }
+
+/// The page chosen for `text` given in pieces of `piece` bytes (the last
+/// shorter).
+CodePage chosen(const std::string& text, std::size_t piece) {
+    drinks::CodePageScores scores;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        drinks::score_text(scores, bytes + at, std::min(piece, text.size() - at));
+    }
+    return drinks::best_code_page(scores);
+}
+
+class CodePageChoice : public ::testing::TestWithParam<Database> {};
+
+TEST_P(CodePageChoice, IsTheOneTheTextReadsBestInGivenInAnyPieces) {
+    const Database& database = GetParam();
+    EXPECT_STREQ(drinks::code_page_name(chosen(database.text, database.text.size() + 1)),
+                 drinks::code_page_name(database.code_page));
+    // A piece may end anywhere: between a byte and the letter after it, or
+    // at the text's last byte, which is scored once the text ends.
+    for (std::size_t piece = 1; piece <= std::min<std::size_t>(database.text.size(), 64); ++piece) {
+        ASSERT_EQ(chosen(database.text, piece), database.code_page) << "in pieces of " << piece;
+    }
+}
+
+/// The text of both files, as the run gives it: a line feed after each.
+std::string sample_text() {
+    return testing_support::example("drinks1.dat") + "\n" + testing_support::example("drinks2.dat") + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, CodePageChoice,
+    ::testing::Values(
+        // 0xA4 is n with tilde in 437 and 850 alike, a currency sign in
+        // 1252 and latin1: the tie goes to 437.
+        Database{"the_sample", sample_text(), CodePage::cp437},
+        Database{"no_byte_above_7f", "Margarita 21 13  3451234 Tequila, lime\r\nShake well.\r\n", CodePage::cp437},
+        // In 437 these are a plus-minus sign, Greek letters and signs.
+        Database{"latin1", "Pi\xF1" "a Colada 12 2   9311200 Cr\xE8me br\xFBl\xE9" "e\r\nGl\xF6gg\r\n", CodePage::latin1},
+        // 0x92 is a right quote in 1252 and a control in latin1, which
+        // otherwise decode it alike; 437 has an AE there.
+        Database{"1252_by_its_quotes", "Planter\x92s Punch 21 13  3451234 Cr\xE8me br\xFBl\xE9" "e\r\n",
+                 CodePage::cp1252},
+        Database{"1252", "\x8Cufs 21 13  3451234 Caf\xE9 \x96 hot\r\n", CodePage::cp1252},
+        // a with tilde and o with stroke are boxes and a cent sign in 437.
+        Database{"850", "Lim\xC6o 21 13  3451234 Cacha\x87" "a\r\nSm\x9Brrebr\x9B" "d, caf\x82\r\n",
+                 CodePage::cp850},
+        // A capital straight after a small letter is no letter of the
+        // word: latin1's AE where 850 has a with tilde, 437's AE where 1252
+        // has a right quote.
+        Database{"850_small_where_latin1_has_a_capital", "Lim\xC6o\r\n", CodePage::cp850},
+        Database{"1252_quote_where_437_has_a_capital", "Pi\xF1" "a Colada, Planter\x92s Punch\r\n",
+                 CodePage::cp1252},
+        // A line of 0xCD is double lines in 437 and 850, latin1's I with
+        // acute: letters, but next to no ASCII letter.
+        Database{"box_lines_apart_from_words", "\xCD\xCD\xCD\xCD\xCD\xCD\r\nMargarita 21 13  3451234 x\r\n",
+                 CodePage::cp437},
+        // The last byte of the text has only the end after it; a carriage
+        // return is no character and parts no letters.
+        Database{"last_byte_of_the_text", "Gl\xF6", CodePage::latin1},
+        Database{"carriage_return_between", "Gl\r\xF6\rgg", CodePage::latin1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

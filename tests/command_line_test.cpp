@@ -45,6 +45,13 @@ drinks::Choices choosing(drinks::Format format, drinks::CodePage code_page = dri
     return choices;
 }
 
+/// The code page to be chosen from the text, as --code-page=auto asks.
+drinks::Choices choosing_from_text(drinks::Format format) {
+    drinks::Choices choices = choosing(format);
+    choices.code_page_from_text = true;
+    return choices;
+}
+
 class CommandLineReading : public ::testing::TestWithParam<Reading> {};
 
 TEST_P(CommandLineReading, GivesWhatTheLineAsksFor) {
@@ -71,7 +78,10 @@ TEST_P(CommandLineReading, GivesWhatTheLineAsksFor) {
         EXPECT_STREQ(command.operand(), c.operand);
     }
     EXPECT_EQ(command.choices.format, c.choices.format);
-    EXPECT_EQ(command.choices.code_page, c.choices.code_page);
+    EXPECT_EQ(command.choices.code_page_from_text, c.choices.code_page_from_text);
+    if (!c.choices.code_page_from_text) {
+        EXPECT_EQ(command.choices.code_page, c.choices.code_page);
+    }
     EXPECT_EQ(command.choices.delimiter, c.choices.delimiter);
     EXPECT_EQ(command.placement.output == nullptr, c.output == nullptr);
     if (command.placement.output != nullptr && c.output != nullptr) {
@@ -97,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "d", choosing(Format::csv, CodePage::cp850, Delimiter::semicolon), "", false},
         Reading{"values_as_next_words", {"--format", "json", "--code-page", "latin1"}, Request::convert, nullptr,
                 choosing(Format::json, CodePage::latin1), "", false},
+        Reading{"code_page_from_the_text", {"--format=csv", "--code-page=auto"}, Request::convert, nullptr,
+                choosing_from_text(Format::csv), "", false},
+        Reading{"auto_after_a_code_page", {"--code-page=850", "--code-page", "auto", "--format=html"},
+                Request::convert, nullptr, choosing_from_text(Format::html), "", false},
+        Reading{"a_code_page_after_auto", {"--code-page=auto", "--format=json", "--code-page=1252"}, Request::convert,
+                nullptr, choosing(Format::json, CodePage::cp1252), "", false},
+        Reading{"auto_with_the_report", {"--code-page=auto"}, Request::convert, nullptr,
+                choosing_from_text(Format::report), "", false},
         Reading{"the_last_format_wins", {"--format=json", "--format=report"}, Request::convert, nullptr,
                 choosing(Format::report), "", false},
         Reading{"tab_after_the_format", {"--delimiter=tab", "--format=csv"}, Request::convert, nullptr,
@@ -132,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"unknown_format", {"--format=xml"}, Request::mistake, nullptr, {},
                 "drinkconv: unknown format 'xml': give report, csv, json or html", true},
         Reading{"unknown_code_page", {"--code-page=866"}, Request::mistake, nullptr, {},
-                "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1", true},
+                "drinkconv: unknown code page '866': give auto, 437, 850, 1252 or latin1", true},
+        Reading{"auto_in_capitals", {"--code-page=AUTO"}, Request::mistake, nullptr, {},
+                "drinkconv: unknown code page 'AUTO': give auto, 437, 850, 1252 or latin1", true},
         Reading{"unknown_delimiter", {"--format=csv", "--delimiter=pipe"}, Request::mistake, nullptr, {},
                 "drinkconv: unknown delimiter 'pipe': give comma, semicolon or tab", true},
         Reading{"delimiter_without_csv", {"--delimiter=tab", "--format=json"}, Request::mistake, nullptr, {},
@@ -176,6 +196,8 @@ TEST(CommandLine, HelpNamesEveryValueTheTablesHave) {
     for (const drinks::CodePage code_page : drinks::code_pages) {
         EXPECT_NE(text.find(drinks::code_page_name(code_page)), std::string::npos) << drinks::code_page_name(code_page);
     }
+    EXPECT_NE(text.find("or auto ("), std::string::npos);
+    EXPECT_NE(text.find("for csv,\n                         json and html"), std::string::npos);
     for (const drinks::DelimiterName& named : drinks::delimiter_names) {
         EXPECT_NE(text.find(named.name), std::string::npos) << named.name;
     }

@@ -166,9 +166,11 @@ elif pathlib.Path("doc/manual.md").read_text() != made.stdout:
 # --- Every message in DIAGNOSTICS ---------------------------------------------
 
 
-def said(arguments, files=(), folders=(), links=()):
+def said(arguments, files=(), folders=(), links=(), fifos=()):
     """The lines the program prints on standard error in a fresh folder
-    holding `files` (name, bytes), `folders` and `links` (link, target)."""
+    holding `files` (name, bytes), `folders`, `links` (link, target) and
+    `fifos`, each held open at both ends meanwhile (as Linux allows), so
+    that the program's open never waits for a writer."""
     with tempfile.TemporaryDirectory() as folder:
         for name in folders:
             os.makedirs(os.path.join(folder, name), exist_ok=True)
@@ -176,7 +178,15 @@ def said(arguments, files=(), folders=(), links=()):
             pathlib.Path(folder, name).write_bytes(data)
         for link, target in links:
             os.symlink(target, os.path.join(folder, link))
-        run = subprocess.run([program, *arguments], cwd=folder, capture_output=True, timeout=20)
+        held = []
+        for name in fifos:
+            os.mkfifo(os.path.join(folder, name))
+            held.append(os.open(os.path.join(folder, name), os.O_RDWR | os.O_NONBLOCK))
+        try:
+            run = subprocess.run([program, *arguments], cwd=folder, capture_output=True, timeout=20)
+        finally:
+            for fd in held:
+                os.close(fd)
         return run.stderr.decode().splitlines()
 
 
@@ -194,6 +204,7 @@ messages = [
     *said(["-o", "out/all.out", "a", "b"], folders=["a", "b", "out"]),
     *said(["-o", "out", "a", "x/a"], folders=["a", "x/a", "out"]),
     *said(["-o", "out", ".", "a"], folders=["a", "out"]),
+    *said(["--format=json", "--code-page=auto"], [("drinks2.dat", b"Shake well.\r\n")], fifos=["drinks1.dat"]),
 ]
 diagnostics = re.search(r"^\.Sh DIAGNOSTICS\n(.*?)(?=^\.Sh )", manual, flags=re.M | re.S).group(1)
 # The section's words without its macros: ".It Sy drinkconv: ..." reads "drinkconv: ...".

@@ -329,7 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_format", {"--format=xml"}, "",
                   "drinkconv: unknown format 'xml': give report, csv, json or html\n" + try_help, 2},
         UsageCase{"unknown_code_page", {"--format=csv", "--code-page", "866"}, "",
-                  "drinkconv: unknown code page '866': give 437, 850, 1252 or latin1\n" + try_help, 2},
+                  "drinkconv: unknown code page '866': give auto, 437, 850, 1252 or latin1\n" + try_help, 2},
+        UsageCase{"code_page_auto_in_capitals", {"--format=json", "--code-page=Auto"}, "",
+                  "drinkconv: unknown code page 'Auto': give auto, 437, 850, 1252 or latin1\n" + try_help, 2},
         UsageCase{"format_without_a_value", {"--format"}, "",
                   "drinkconv: option '--format' needs a value\n" + try_help, 2},
         UsageCase{"code_page_without_a_value", {"--format=csv", "--code-page"}, "",
@@ -770,6 +772,114 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportCase{"csv_by_tabs", {"--format=csv", "--delimiter", "tab"}, "drinks.csv", nullptr,
                                  margarita_csv_tab}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+/// A database written in one code page, and the page --code-page=auto must
+/// take for it.
+struct WrittenIn {
+    const char* name;
+    std::string drinks1;
+    std::string drinks2;
+    const char* code_page;
+};
+
+void PrintTo(const WrittenIn& c, std::ostream* os) { *os << c.name; }
+
+class CodePageFromText : public EndToEnd,
+                         public ::testing::WithParamInterface<std::tuple<WrittenIn, drinks::FormatName>> {};
+
+/// Every format with --code-page=auto is byte for byte what it is with the
+/// page chosen given, and the JSON names it; the report, which decodes
+/// nothing, is what it is without the option.
+TEST_P(CodePageFromText, GivesWhatThePageItChoosesGives) {
+    const auto& [c, format] = GetParam();
+    write_inputs(c.drinks1, c.drinks2);
+    const std::vector<std::string> to_standard_output = {std::string("--format=") + format.value, "-q", "-o", "-"};
+    std::vector<std::string> chosen = to_standard_output;
+    chosen.push_back("--code-page=auto");
+    std::vector<std::string> given = to_standard_output;
+    if (format.format != drinks::Format::report) {
+        given.push_back(std::string("--code-page=") + c.code_page);
+    }
+    const Finished by_text = run_drinkconv(directory.path(), with_arguments(chosen));
+    const Finished by_name = run_drinkconv(directory.path(), with_arguments(given));
+    EXPECT_EQ(by_text.exit_status, 0);
+    EXPECT_EQ(by_text.standard_error, "");
+    ASSERT_FALSE(by_name.standard_output.empty());
+    EXPECT_EQ(by_text.standard_output, by_name.standard_output);
+    if (format.format == drinks::Format::json || format.format == drinks::Format::html) {
+        EXPECT_NE(by_text.standard_output.find(std::string("\"code_page\": \"") + c.code_page + "\""),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, CodePageFromText,
+    ::testing::Combine(
+        ::testing::Values(
+            WrittenIn{"sample", example("drinks1.dat"), example("drinks2.dat"), "437"},
+            WrittenIn{"no_byte_above_7f", margarita, partner, "437"},
+            WrittenIn{"latin1", "Pi\xF1" "a Colada 12 2   9311200 Rum, cr\xE8me de coco\r\n", "Gl\xF6gg.\r\n",
+                      "latin1"},
+            WrittenIn{"1252", "Planter\x92s Punch 21 13  3451234 Cr\xE8me br\xFBl\xE9" "e\r\n", partner, "1252"},
+            WrittenIn{"850", "Lim\xC6o 21 13  3451234 Cacha\x87" "a\r\n", "Sm\x9Brrebr\x9B" "d.\r\n", "850"},
+            // A Ctrl-Z ends the text: what follows it is not read.
+            WrittenIn{"latin1_after_ctrl_z", margarita + "\x1A" "Pi\xF1" "a Colada 12 2   9311200 Rum\r\n",
+                      partner + "\x1A" "Gl\xF6gg\r\n", "437"}),
+        ::testing::ValuesIn(drinks::formats)),
+    named_for_each_format<WrittenIn>);
+
+TEST_F(EndToEnd, CodePageFromTextDecodesALatin1Database) {
+    write_inputs("Pi\xF1" "a Colada 12 2   9311200 Rum, cr\xE8me de coco\r\n", "Shake.\r\n");
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=json", "--code-page=auto"}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output, banner + ".");
+    EXPECT_EQ(directory.read("drinks.json"),
+              "{\"format\": \"drinkconv-1\", \"code_page\": \"latin1\", \"records\": [\r\n"
+              "{\"record\":1,\"name\":\"Pi\xC3\xB1" "a Colada\",\"codes\":\"12 2   9311200\",\"drink_type\":[\"Blender\","
+              "\"Cocktail\"],\"temperature\":[\"Frozen\"],\"serve_at\":[\"Party\",\"Cocktails\",\"Brunch\"],"
+              "\"seasons\":[\"Spring\",\"Summer\"],\"text\":\"Rum, cr\xC3\xA8me de coco\",\"notes\":\"Shake.\"}\r\n"
+              "], \"trailing_text\": null}\r\n");
+}
+
+/// An input that cannot be opened is told before any page is chosen, and
+/// the export is left as it was.
+TEST_F(EndToEnd, CodePageFromTextOfAMissingInputTouchesNothing) {
+    directory.write("drinks1.dat", margarita);
+    directory.write("drinks.csv", "the last good export");
+    const Finished run =
+        run_drinkconv(directory.path(), with_arguments({"--code-page=auto", "--format=csv"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks2.dat: No such file or directory\n");
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(directory.read("drinks.csv"), "the last good export");
+}
+
+/// A FIFO gives its bytes once, so the page cannot be chosen from them and
+/// the export made of them too: the run is refused before it takes any,
+/// and no export is made.
+TEST_F(EndToEnd, CodePageFromTextRefusesAFifoTakingNothing) {
+    SKIP_FOR_WINDOWS("Windows has no FIFOs");
+    directory.write("drinks2.dat", partner);
+    ASSERT_EQ(::mkfifo(path("drinks1.dat").c_str(), 0600), 0);
+    // The test holds both ends (Linux opens a FIFO so without waiting), so
+    // that the program's open never waits for a writer, what it leaves can
+    // be read back, and a program that read on would wait, to be stopped
+    // at its time limit, rather than end happy with a part.
+    const int fifo = ::open(path("drinks1.dat").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(::write(fifo, margarita.data(), margarita.size()), static_cast<ssize_t>(margarita.size()));
+    const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=json", "--code-page=auto"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error,
+              "drinkconv: drinks1.dat: cannot be read twice to choose its code page: give --code-page\n");
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_FALSE(fs::exists(path("drinks.json")));
+    char left[256];
+    const ssize_t count = ::read(fifo, left, sizeof left);
+    EXPECT_EQ(std::string(left, count > 0 ? static_cast<std::size_t>(count) : 0), margarita);
+    ::close(fifo);
+}
 
 TEST_F(EndToEnd, ExportThatIsAnInputIsRefusedBeforeAnythingIsCut) {
     write_inputs(two_margaritas, two_partners);

@@ -341,6 +341,98 @@ TEST(Program, FailedStandardOutputIsNoError) {
 }
 #endif
 
+/// What a run that chooses the code page of drinks.json left: the export
+/// that was there before it, and the console.
+struct ChoosingRun {
+    drinks::Outcome outcome;
+    std::vector<std::string> messages;  // the outcome's lines
+    std::string export_bytes;
+    std::string console;
+};
+
+ChoosingRun run_choosing(const textfile::SystemIo& io) {
+    TemporaryDirectory directory;
+    // Each input longer than two buffers, so that a later read can fail too.
+    directory.write("drinks1.dat", repeated("Pi\xA4" "a Colada 12 2   9311200 Rum\r\n", 40));
+    directory.write("drinks2.dat", repeated(partner, 40));
+    directory.write("drinks.json", "the last good export");
+    MemoryFile console;
+    ChoosingRun run;
+    {
+        WorkingDirectory inside(directory.path());
+        run.outcome = drinks::run_program(nullptr, {.format = drinks::Format::json, .code_page_from_text = true},
+                                          console.fd(), io);
+    }
+    run.messages = testing_support::lines(run.outcome);
+    run.export_bytes = directory.read("drinks.json");
+    run.console = console.contents();
+    return run;
+}
+
+/// Choosing the code page reads both inputs through before the export is
+/// opened: a read that fails there is told as any failed read and ends
+/// the run, the export as it was and nothing shown.
+TEST(Program, ReadFailureWhileChoosingTheCodePageLeavesTheExportAlone) {
+    for (const char* input : {drinks::drinks1_name, drinks::drinks2_name}) {
+        for (const std::size_t at : {1u, 2u}) {
+            SCOPED_TRACE(std::string(input) + ", read " + std::to_string(at));
+            ScriptedIo io{std::string(input)};
+            io.inject(at, Fault::refuse, EIO);
+            const ChoosingRun run = run_choosing(io);
+            EXPECT_EQ(run.outcome.exit_status, 1);
+            EXPECT_EQ(run.messages, std::vector<std::string>{std::string("drinkconv: ") + input + ": Input/output error"});
+            EXPECT_EQ(run.export_bytes, "the last good export");
+            EXPECT_EQ(run.console, "");
+        }
+    }
+}
+
+/// Choosing the code page reads each input through the descriptor the
+/// conversion reads, and puts it at its start before and after: one that
+/// cannot be put there (a pipe) cannot be read twice, and ends the run
+/// with what to do, before any more of it is read and before the export
+/// is opened.
+TEST(Program, InputThatCannotBeReadTwiceLeavesTheExportAlone) {
+    for (const char* input : {drinks::drinks1_name, drinks::drinks2_name}) {
+        for (const std::size_t at : {1u, 2u}) {  // before it is read, after
+            SCOPED_TRACE(std::string(input) + ", rewind " + std::to_string(at));
+            ScriptedIo io{std::string(input)};
+            io.refuse_rewind(ESPIPE, at);
+            const ChoosingRun run = run_choosing(io);
+            EXPECT_EQ(run.outcome.exit_status, 1);
+            EXPECT_EQ(run.messages,
+                      std::vector<std::string>{std::string("drinkconv: ") + input +
+                                               ": cannot be read twice to choose its code page: give --code-page"});
+            ASSERT_EQ(run.outcome.failure_count, 1u);
+            EXPECT_EQ(run.outcome.failures[0].error, ESPIPE);
+            EXPECT_EQ(run.export_bytes, "the last good export");
+            EXPECT_EQ(run.console, "");
+            EXPECT_EQ(io.rewinds(), at);
+            if (at == 1) {
+                EXPECT_EQ(io.transfers(), 0u) << "a pipe is refused with none of its bytes taken";
+            }
+        }
+    }
+}
+
+/// The report decodes nothing, so asking it to choose a code page reads
+/// nothing first: a read that fails strikes the conversion, as without.
+TEST(Program, TheReportReadsNothingToChooseACodePage) {
+    for (const char* input : {drinks::drinks1_name, drinks::drinks2_name}) {
+        ScriptedIo io{std::string(input)};
+        io.inject(1, Fault::refuse, EIO);
+        const ProgramRun asked = run_in_directory(repeated(record, 3), repeated(partner, 3), io, -1,
+                                                  {.code_page_from_text = true});
+        ScriptedIo plain_io{std::string(input)};
+        plain_io.inject(1, Fault::refuse, EIO);
+        const ProgramRun plain = run_in_directory(repeated(record, 3), repeated(partner, 3), plain_io);
+        EXPECT_EQ(asked.messages, plain.messages) << input;
+        EXPECT_EQ(asked.report, plain.report) << input;
+        EXPECT_EQ(asked.console, plain.console) << input;
+        EXPECT_EQ(io.rewinds(), 0u) << input;
+    }
+}
+
 struct Database {
     const char* name;
     std::string drinks1;

@@ -165,6 +165,7 @@ ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), f
         return self(context).opened(name, textfile::system_io().open_for_writing(nullptr, folder, name));
     };
     table_.cut_to_empty = [](void* context, int fd) { return self(context).cut(fd); };
+    table_.rewind = [](void* context, int fd) { return self(context).rewind(fd); };
     table_.console_is_its_own = [](void* context) { return self(context).own_console_; };
     table_.started_by_file_manager = [](void* context) { return self(context).from_file_manager_; };
     table_.read = [](void* context, int fd, void* buffer, std::size_t count) {
@@ -213,6 +214,18 @@ int ScriptedIo::cut(int fd) {
         return -1;
     }
     return textfile::system_io().cut_to_empty(nullptr, fd);
+}
+
+int ScriptedIo::rewind(int fd) {
+    if (fd != fd_ || fd < 0) {
+        return textfile::system_io().rewind(nullptr, fd);
+    }
+    ++rewinds_;
+    if (rewind_error_ != 0 && rewinds_ >= refused_rewind_) {
+        errno = rewind_error_;
+        return -1;
+    }
+    return textfile::system_io().rewind(nullptr, fd);
 }
 
 int ScriptedIo::opened(const char* name, int fd) {

@@ -102,13 +102,13 @@ enum class Fault {
 };
 
 /// The platform's own system calls, except for the transfers on one file,
-/// which can be made to fail at a chosen call, and its cut and close, which
-/// can be refused; the look-up of names can fail or lose what it found, and
-/// the console can be one made for the program alone, and the program one
-/// the file manager started. Counts every transfer
-/// on that file. The file is named by its
-/// descriptor, or by its name when the code under test opens it itself.
-/// Hand it to the code under test wherever a `textfile::SystemIo` goes.
+/// which can be made to fail at a chosen call, and its cut, rewind and
+/// close, which can be refused; the look-up of names can fail or lose what
+/// it found, and the console can be one made for the program alone, and
+/// the program one the file manager started. Counts every transfer and
+/// rewind on that file. The file is named by its descriptor, or by its name
+/// when the code under test opens it itself. Hand it to the code under test
+/// wherever a `textfile::SystemIo` goes.
 class ScriptedIo {
 public:
     explicit ScriptedIo(int fd);
@@ -129,6 +129,14 @@ public:
     void refuse_close(int error) { close_error_ = error; }
     /// Cutting the file to length 0 fails with `error`.
     void refuse_cut(int error) { cut_error_ = error; }
+    /// Putting the file back at its start fails with `error`, from its
+    /// rewind number `at` (counted from 1) on.
+    void refuse_rewind(int error, std::size_t at = 1) {
+        rewind_error_ = error;
+        refused_rewind_ = at;
+    }
+    /// How many times the file was put back at its start, refused or not.
+    std::size_t rewinds() const { return rewinds_; }
     /// Every look-up of a name in a folder fails with `error`.
     void refuse_listing(int error) { listing_error_ = error; }
     /// Every file a look-up finds is removed before the caller can open it.
@@ -152,6 +160,7 @@ private:
     static ScriptedIo& self(void* context) { return *static_cast<ScriptedIo*>(context); }
     int find(const textfile::Folder& folder, const char* name, textfile::NameMatches* matches);
     int cut(int fd);
+    int rewind(int fd);
     int opened(const char* name, int fd);
     int close(int fd);
     Fault fault_for_this_call() const;
@@ -167,6 +176,9 @@ private:
     int error_ = EIO;
     int close_error_ = 0;
     int cut_error_ = 0;
+    int rewind_error_ = 0;
+    std::size_t refused_rewind_ = 0;
+    std::size_t rewinds_ = 0;
     int listing_error_ = 0;
     bool vanish_after_listing_ = false;
     std::vector<std::string> also_listed_;

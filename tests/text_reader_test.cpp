@@ -223,4 +223,26 @@ TEST(TextReader, ReadsAPipeAsItArrives) {
     io.close(nullptr, ends[0]);
 }
 
+/// A file put back at its start is read again from its first byte; a pipe,
+/// whose bytes come once, cannot be put back.
+TEST(TextReader, ReadsAFileAgainOnceRewoundWhereAPipeRefuses) {
+    const textfile::SystemIo& io = textfile::system_io();
+    const MemoryFile file(std::string(600, 'x') + "\r\nB");
+    TextReader first(file.fd());
+    const std::string text = read_text(first);
+    EXPECT_EQ(text, std::string(600, 'x') + "\nB");
+    ASSERT_EQ(io.rewind(nullptr, file.fd()), 0);
+    TextReader again(file.fd());
+    EXPECT_EQ(read_text(again), text);
+
+    int ends[2];
+    testing_support::platform::make_pipe(ends);
+    ASSERT_EQ(io.write(nullptr, ends[1], "A", 1), 1);
+    errno = 0;
+    EXPECT_EQ(io.rewind(nullptr, ends[0]), -1);
+    EXPECT_EQ(errno, ESPIPE);
+    io.close(nullptr, ends[1]);
+    io.close(nullptr, ends[0]);
+}
+
 }  // namespace

@@ -68,6 +68,11 @@ int File::cut_to_empty() const {
     return io_->cut_to_empty(io_->context, fd_) == 0 ? 0 : failed_call_error();
 }
 
+int File::rewind() const {
+    errno = 0;
+    return io_->rewind(io_->context, fd_) == 0 ? 0 : failed_call_error();
+}
+
 int File::release() { return std::exchange(fd_, -1); }
 
 OpenFolder::~OpenFolder() {

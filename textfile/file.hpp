@@ -35,6 +35,9 @@ public:
     /// Cuts the file to length 0 (see SystemIo::cut_to_empty); 0 or an errno.
     int cut_to_empty() const;
 
+    /// Puts the file back at its start (see SystemIo::rewind); 0 or an errno.
+    int rewind() const;
+
 private:
     int release();
 

@@ -128,6 +128,10 @@ struct SystemIo {
     /// Cuts a file opened for writing to length 0; devices and pipes are
     /// left as they are, as opening them with truncation would. 0 or -1.
     int (*cut_to_empty)(void* context, int fd);
+    /// Puts a file opened for reading back at its start, so that it is read
+    /// again from its first byte; a pipe or a console, whose bytes come
+    /// once, is refused with ESPIPE. 0 or -1.
+    int (*rewind)(void* context, int fd);
     /// Fills `identity` and gives 0, or -1 when the system cannot say.
     int (*identify)(void* context, int fd, FileIdentity* identity);
     /// Whether the descriptor is a console (a terminal), where progress must

@@ -212,6 +212,13 @@ ssize_t write(void* context, int fd, const void* buffer, std::size_t count) {
     return io.system->write(io.system->context, fd, buffer, count);
 }
 
+// The page streams each input once and never asks for its code page to be
+// chosen from the text, which would read them twice.
+int rewind(void*, int) {
+    errno = ESPIPE;
+    return -1;
+}
+
 int close(void* context, int fd) {
     PageIo& io = page_io(context);
     if (fd == io.output_fd) {
@@ -283,6 +290,7 @@ int run(const drinks::Choices& choices) {
     table.is_console = is_console;
     table.read = read;
     table.write = write;
+    table.rewind = rewind;
     table.close = close;
     const drinks::Outcome outcome = drinks::run_program(nullptr, choices, console_fd, table);
     send_console(page_files);

@@ -82,6 +82,9 @@ int cut_to_empty(void*, int fd) {
     return S_ISREG(status.st_mode) ? ::ftruncate(fd, 0) : 0;
 }
 
+// lseek itself refuses a pipe, a FIFO and a terminal with ESPIPE.
+int rewind(void*, int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1; }
+
 int identify(void*, int fd, FileIdentity* identity) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
@@ -118,6 +121,7 @@ constexpr SystemIo posix_io{
     .open_for_reading = open_for_reading,
     .open_for_writing = open_for_writing,
     .cut_to_empty = cut_to_empty,
+    .rewind = rewind,
     .identify = identify,
     .is_console = is_console,
     .console_is_its_own = console_is_its_own,

@@ -188,6 +188,18 @@ int cut_to_empty(void*, int fd) {
     return 0;
 }
 
+int rewind(void*, int fd) {
+    const HANDLE handle = handle_of(fd);
+    // Windows leaves moving the pointer of a pipe or a console undefined;
+    // their bytes come once.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        errno = ESPIPE;
+        return -1;
+    }
+    const LARGE_INTEGER start{};
+    return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) ? 0 : failed();
+}
+
 int identify(void*, int fd, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle_of(fd), &information)) {
@@ -297,6 +309,7 @@ constexpr SystemIo windows_io{
     .open_for_reading = open_for_reading,
     .open_for_writing = open_for_writing,
     .cut_to_empty = cut_to_empty,
+    .rewind = rewind,
     .identify = identify,
     .is_console = is_console,
     .console_is_its_own = console_is_its_own,
