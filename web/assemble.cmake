@@ -4,7 +4,7 @@
 # is one file that needs nothing else.
 # The drinks view's style sheet and script go in beside the page's own.
 #   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DWORKER=worker.js
-#         -DVIEW_STYLE=view/view.css -DVIEW_SCRIPT=view/view.js
+#         -DVIEW_STYLE=../view/view.css -DVIEW_SCRIPT=../view/view.js
 #         -DOUTPUT=drinkconv.html -P assemble.cmake
 
 # Puts the text of `source` in place of `placeholder`, which must occur in

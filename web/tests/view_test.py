@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""The drinks view (web/view/): every drink the program's JSON export holds,
+"""The drinks view (view/): every drink the program's JSON export holds,
 shown as the program wrote it, searched, narrowed by facets with their
 counts, sorted, printed as cards and opened from a saved file, from the
 keyboard and for everyone."""
