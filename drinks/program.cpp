@@ -407,7 +407,9 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
     if (!open_files(files, folder, choices.format, placement, console_fd, outcome, io)) {
         return outcome;
     }
-    tell(outcome, files, convert_files(files, choices, placement, console_fd, io));
+    Choices chosen = choices;
+    chosen.folder = folder_path;
+    tell(outcome, files, convert_files(files, chosen, placement, console_fd, io));
     return outcome;
 }
 
