@@ -473,12 +473,13 @@ const DrinksView = (() => {
 
     // Where the list's top is in the cards' own height when the list is
     // taller than the engines lay out: the list then stands in `tallest`
-    // pixels, in a hundred stretches, and the shift from one stretch to the
-    // next takes up what the list is taller by. Within a stretch a pixel
-    // of scroll is a pixel of cards; crossing into the next, the window is
-    // scrolled back by the shift's step, which moves nothing on the screen;
-    // a jump (the scroll bar, Home, End) goes to the stretch at the same
-    // share of the list. `seen` is the scroll into the list.
+    // pixels. The cards' height is cut into stretches of a hundredth of
+    // that, each shown shifted up by one step more than the one before,
+    // the steps adding up to what the list is taller by. Within a stretch
+    // a pixel of scroll is a pixel of cards; crossing into the next, the
+    // window is scrolled back by a step, which moves nothing on the
+    // screen; a jump (the scroll bar, Home, End) goes to the stretch at
+    // the same share of the list. `seen` is the scroll into the list.
     function place(seen, height, view) {
       if (height <= tallest) {
         return {at: seen, shift: 0};
