@@ -1,24 +1,31 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""How fast the page's drinks view answers on a large database, in headless
-Chromium: a click on a facet and a keystroke in the search, on 100,000
-drinks, and what a database of 1,000,000 drinks does.
+"""How fast the drinks view answers on a large database, in headless
+Chromium: a click on a facet and a keystroke in the search, on 100,000 and
+1,000,000 drinks, in the page and in drinks.html, and how much memory it
+holds.
 
     bench/view_timing.py [--drinks 100000 1000000] [--rounds 11] [--page build-web/drinkconv.html]
-                         [--work build-bench]
+                         [--drinkconv build-native/drinkconv] [--work build-bench]
 
 Each database is written here, with codes, names and text varied by a
-seeded generator (the same bytes every time), converted in the page by
-Convert as a user would, and its listing awaited. A click is the change of
-one checkbox, a keystroke one character added to the search, each timed
-inside the page with performance.now() from just before the event to the
-first frame after it (the view updated and painted), and, apart, the
-event's own handling. Rounds alternate the label on and off, and a
-character added and taken away. The median and range are printed. The page's
-JavaScript heap (Chromium's performance.memory) is given after the listing.
+seeded generator (the same bytes every time). In the page it is converted
+by Convert as a user would and its listing awaited; drinks.html is written
+by the native program and opened from disk. A click is WebDriver's click on
+the label Hot, on and off; a keystroke one key pressed in the search ("g",
+"i", "n", then Backspace three times). Each is timed by the browser itself
+with Event Timing: the longest duration of the interaction's events
+(PerformanceEventTiming, from the input to the next paint after its
+handlers), which the browser rounds to 8 ms and does not report under
+16 ms ("<16"). The median and range are printed. Memory is the page's
+JavaScript heap (Chromium's Performance.getMetrics) and the resident size of
+the browser's renderer processes (VmRSS, and VmHWM, their peak), read from
+/proc after the listing.
 
-Needs Debian's chromium, chromium-driver and python3-selenium and the page
-(cmake --preset web && cmake --build --preset web). Every wait is bounded.
+Needs Debian's chromium, chromium-driver and python3-selenium, the page
+(cmake --preset web && cmake --build --preset web) and the native program
+(cmake --preset native && cmake --build --preset native). Every wait is
+bounded.
 """
 
 import argparse
@@ -27,32 +34,45 @@ import pathlib
 import random
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
+import time
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "web" / "tests"))
 import page_timing  # noqa: E402
 
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
+MIB = 1024 * 1024
 
-# One event and the frame after it, timed in the page; the result is
-# [ms to the next frame, ms of the event's own handling].
-TIME_EVENT = """
+# Every interaction from here on, by its id: the longest duration of its
+# events. Entries under the threshold (16 ms, the least allowed) are never
+# reported.
+WATCH_EVENTS = """
+window.interactions = new Map();
+new PerformanceObserver(list => {
+  for (const entry of list.getEntries()) {
+    if (entry.interactionId) {
+      window.interactions.set(entry.interactionId,
+                              Math.max(window.interactions.get(entry.interactionId) || 0, entry.duration));
+    }
+  }
+}).observe({type: 'event', durationThreshold: 16});
+"""
+
+# Lets two frames and a quiet moment pass, so that the entries of the
+# interaction before are delivered; gives the durations seen and forgets them.
+TAKE_EVENTS = """
 const done = arguments[arguments.length - 1];
-const [kind, value] = [arguments[0], arguments[1]];
-const start = performance.now();
-if (kind === 'click') {
-  document.querySelector(`#drinks-view input[value="${value}"]`).click();
-} else {
-  const search = document.getElementById('drinks-search');
-  search.value = value;
-  search.dispatchEvent(new Event('input', {bubbles: true}));
-}
-const handled = performance.now();
-requestAnimationFrame(() => setTimeout(() => done([performance.now() - start, handled - start]), 0));
+requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+  const durations = Array.from(window.interactions.values());
+  window.interactions.clear();
+  done(durations);
+}, 200)));
 """
 
 WORDS = ["gin", "rum", "lime", "sugar", "mint", "cream", "honey", "lemon", "soda", "ice", "coffee", "wine",
@@ -75,37 +95,98 @@ def write_database(directory, drinks):
             two.write(f"Shake with {generator.choice(WORDS)} and serve.\r\n".encode())
 
 
-def listed(driver, page_url, database):
-    """Converts the database in the page; the view's state, its note, the
-    seconds from Convert to the view's end state and the page's heap."""
+def view_state(driver):
+    return driver.execute_script("return document.getElementById('drinks-view').dataset.view")
+
+
+def converted(driver, page_url, database):
+    """Converts the database in the page; the seconds from Convert to the
+    view's listing."""
     driver.get(page_url)
     for name in ("drinks1", "drinks2"):
         driver.find_element(By.ID, name).send_keys(str(database / f"{name}.dat"))
     convert = driver.find_element(By.ID, "convert")
     page_timing.wait_for(driver, convert.is_enabled, "Convert to be enabled")
-    start = driver.execute_script("return performance.now()")
+    start = time.monotonic()
     convert.click()
-    state = page_timing.wait_for(driver, lambda: driver.execute_script(
-        "const state = document.getElementById('drinks-view').dataset.view;"
-        "return document.body.dataset.state !== 'running' && !['empty', 'loading'].includes(state) && state"),
-        "the view to list the drinks or say why not")
-    seconds = (driver.execute_script("return performance.now()") - start) / 1000
-    note = driver.execute_script("return document.getElementById('drinks-note').textContent")
-    heap = driver.execute_script("return performance.memory ? performance.memory.usedJSHeapSize : null")
-    return state, note, seconds, heap
+    page_timing.wait_for(driver, lambda: driver.execute_script("return document.body.dataset.state") != "running"
+                         and view_state(driver) not in ("empty", "loading"), "the view to list the drinks")
+    return time.monotonic() - start
 
 
-def timed(driver, kind, values, rounds):
-    frames, handlers = [], []
+def opened(driver, page_url):
+    """Opens drinks.html; the seconds to its listing."""
+    start = time.monotonic()
+    driver.get(page_url)
+    page_timing.wait_for(driver, lambda: view_state(driver) not in ("empty", "loading"), "drinks.html's listing")
+    return time.monotonic() - start
+
+
+def renderers_memory(driver):
+    """The resident size and its peak, in bytes, of the browser's renderer
+    processes: those under the driver's process whose type is renderer."""
+    pids = {driver.service.process.pid}
+    rss = peak = 0
+    for _ in range(4):
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    status = pathlib.Path(f"/proc/{entry}/stat").read_text()
+                    parent = int(status.rsplit(")", 1)[1].split()[1])
+                    if parent in pids:
+                        pids.add(int(entry))
+                except (OSError, ValueError, IndexError):
+                    pass
+    for pid in pids:
+        try:
+            command = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+            if b"--type=renderer" not in command:
+                continue
+            fields = dict(line.split(":", 1) for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines())
+            rss += int(fields["VmRSS"].split()[0]) * 1024
+            peak += int(fields["VmHWM"].split()[0]) * 1024
+        except (OSError, KeyError, ValueError):
+            pass
+    return rss, peak
+
+
+def memory_text(driver):
+    driver.execute_cdp_cmd("Performance.enable", {})
+    metrics = {metric["name"]: metric["value"] for metric in
+               driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+    rss, peak = renderers_memory(driver)
+    return (f"JavaScript heap {metrics.get('JSHeapUsedSize', 0) / MIB:.0f} MiB, "
+            f"renderers {rss / MIB:.0f} MiB resident ({peak / MIB:.0f} MiB at most)")
+
+
+def timed(driver, act, rounds):
+    """The duration of each of `rounds` interactions `act(round)` makes;
+    None where the browser reported none (under 16 ms)."""
+    driver.execute_script(WATCH_EVENTS)
+    durations = []
     for round in range(rounds):
-        frame, handler = driver.execute_async_script(TIME_EVENT, kind, values[round % len(values)])
-        frames.append(frame)
-        handlers.append(handler)
-    return frames, handlers
+        act(round)
+        seen = driver.execute_async_script(TAKE_EVENTS)
+        durations.append(max(seen) if seen else None)
+    return durations
 
 
-def spread(values):
-    return f"{statistics.median(values):.1f} ms ({min(values):.1f} to {max(values):.1f})"
+def spread(durations):
+    shown = [duration if duration is not None else 0 for duration in durations]
+    text = lambda value: f"{value:.0f} ms" if value >= 16 else "<16 ms"
+    return f"{text(statistics.median(shown))} ({text(min(shown))} to {text(max(shown))})"
+
+
+def interactions(driver, rounds):
+    """Times a facet click and a keystroke, and says what they took."""
+    box = driver.find_element(By.CSS_SELECTOR, '#drinks-view input[value="Hot"]')
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", box)
+    clicks = timed(driver, lambda round: box.click(), rounds)
+    search = driver.find_element(By.ID, "drinks-search")
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", search)
+    keys = ["g", "i", "n", Keys.BACKSPACE, Keys.BACKSPACE, Keys.BACKSPACE]
+    strokes = timed(driver, lambda round: search.send_keys(keys[round % len(keys)]), rounds)
+    print(f"  facet click {spread(clicks)}; keystroke {spread(strokes)}", flush=True)
 
 
 def main():
@@ -113,15 +194,18 @@ def main():
     parser.add_argument("--drinks", type=int, nargs="+", default=[100000, 1000000])
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--page", default=str(SOURCE / "build-web/drinkconv.html"))
+    parser.add_argument("--drinkconv", default=str(SOURCE / "build-native/drinkconv"))
     parser.add_argument("--work", default=str(SOURCE / "build-bench"))
     arguments = parser.parse_args()
-    if not os.access(arguments.page, os.R_OK):
-        sys.exit(f"{arguments.page} is missing: build it (cmake --preset web && cmake --build --preset web)")
+    for path, preset in ((arguments.page, "web"), (arguments.drinkconv, "native")):
+        if not os.access(path, os.R_OK):
+            sys.exit(f"{path} is missing: build it (cmake --preset {preset} && cmake --build --preset {preset})")
     os.makedirs(arguments.work, exist_ok=True)
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="view-timing-", dir=arguments.work)).resolve()
     driver = None
     try:
         driver = page_timing.start_browser("chromium", str(scratch), str(scratch / "profile"))
+        driver.set_window_size(1280, 1000)
         print(page_timing.machine(driver, "chromium"), flush=True)
         page_url = pathlib.Path(arguments.page).resolve().as_uri()
         for drinks in arguments.drinks:
@@ -129,17 +213,18 @@ def main():
             database.mkdir()
             write_database(database, drinks)
             size = (database / "drinks1.dat").stat().st_size
-            state, note, seconds, heap = listed(driver, page_url, database)
-            heap_text = f", page heap {heap / 1024 / 1024:.0f} MiB" if heap else ""
-            print(f"{drinks} drinks ({size / 1e6:.1f} MB of drinks1.dat): view {state} "
-                  f"{seconds:.2f} s after Convert{heap_text}", flush=True)
-            if note:
-                print(f"  it says: {note}")
-            if state == "listed":
-                clicks, click_handlers = timed(driver, "click", ["Hot", "Hot"], arguments.rounds)
-                keys, key_handlers = timed(driver, "input", ["g", "gi", "gin", "gi", "g", ""], arguments.rounds)
-                print(f"  filter click, to the next frame: {spread(clicks)}; its handler {spread(click_handlers)}")
-                print(f"  keystroke, to the next frame: {spread(keys)}; its handler {spread(key_handlers)}")
+            seconds = converted(driver, page_url, database)
+            print(f"{drinks} drinks ({size / 1e6:.1f} MB of drinks1.dat), the page: view {view_state(driver)} "
+                  f"{seconds:.2f} s after Convert; {memory_text(driver)}", flush=True)
+            interactions(driver, arguments.rounds)
+            driver.get("about:blank")
+            subprocess.run([arguments.drinkconv, "--format=html", str(database)], check=True, timeout=600,
+                           stdout=subprocess.DEVNULL)
+            html = database / "drinks.html"
+            seconds = opened(driver, html.as_uri())
+            print(f"  drinks.html ({html.stat().st_size / 1e6:.1f} MB): view {view_state(driver)} {seconds:.2f} s "
+                  f"after opening; {memory_text(driver)}", flush=True)
+            interactions(driver, arguments.rounds)
             driver.get("about:blank")
             shutil.rmtree(database)
     finally:

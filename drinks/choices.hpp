@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace drinks {
 
@@ -103,6 +104,9 @@ struct Choices {
     /// Tests give a smaller one, at most field_capacity, to reach its limit
     /// with short inputs.
     std::size_t field_capacity = drinks::field_capacity;
+    /// The folder the database came from, as the user wrote it ("" for
+    /// the current one): drinks.html's title names it.
+    std::string_view folder = {};
 };
 
 }  // namespace drinks

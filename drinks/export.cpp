@@ -4,6 +4,7 @@
 #include "drinks/export.hpp"
 
 #include "drinks/view_page.hpp"
+#include "textfile/file.hpp"
 #include "textfile/text_block.hpp"
 
 #include <algorithm>
@@ -73,6 +74,39 @@ std::string_view json_escape(unsigned char control, char (&space)[7]) {
     }
 }
 
+/// The length of the well-formed UTF-8 sequence at `at` in `text`, or 0
+/// where none starts there.
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[at + offset]); };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0xC2 || lead > 0xF4 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 0 || length > text.size() - at) {
+        return 0;
+    }
+    for (std::size_t offset = 1; offset < length; ++offset) {
+        if ((byte(offset) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    // Neither a longer form than needed, nor a surrogate, nor past U+10FFFF.
+    const unsigned char second = byte(1);
+    const bool wrong = (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+                       (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90);
+    return wrong ? 0 : length;
+}
+
+/// The folder's own name: the last part of `path`, less the separators
+/// after it; nothing where it has no name of its own ("", ".", "..", a
+/// root).
+std::string_view folder_name(std::string_view path) {
+    while (!path.empty() && textfile::is_path_separator(path.back())) {
+        path.remove_suffix(1);
+    }
+    const std::size_t start = textfile::name_start(path);
+    const std::string_view name(path.data() + start, path.size() - start);
+    return name == "." || name == ".." ? std::string_view() : name;
+}
+
 std::span<const unsigned char> bytes_of(std::string_view text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
@@ -101,6 +135,7 @@ ExportSink::ExportSink(textfile::TextWriter& output, const Choices& choices)
     : output_(output),
       format_(choices.format),
       code_page_(choices.code_page),
+      folder_(choices.folder),
       delimiter_(delimiter_character(choices.delimiter)),
       capacity_(std::clamp<std::size_t>(choices.field_capacity, 1, field_capacity)),
       csv_stops_{'"', delimiter_ > ' ' ? delimiter_ : static_cast<unsigned char>('"')},
@@ -166,6 +201,10 @@ void ExportSink::start() {
         }
     } else {
         if (format_ == Format::html) {
+            write_page(view_page_head);
+            write_title();
+            write_page(view_page_heading);
+            write_title();
             write_page(view_page_start);
         }
         write("{\"format\": \"drinkconv-1\", \"code_page\": \"");
@@ -218,8 +257,6 @@ void ExportSink::finish() {
     write("}");
     output_.put('\n');
     if (format_ == Format::html) {
-        write_page(view_page_middle);
-        write(output_name(Format::json));
         write_page(view_page_end);
     }
 }
@@ -230,6 +267,35 @@ void ExportSink::write_page(const PageText& text) {
     for (std::size_t part = 0; part < text.count; ++part) {
         write(text.parts[part]);
     }
+}
+
+/// drinks.html's title: "Drinks of old-disk (code page 437)", or without
+/// the folder's name where it has none. The name is the user's bytes: the
+/// characters that markup gives a meaning to are written as references,
+/// and a control or a byte that is no UTF-8 as U+FFFD.
+void ExportSink::write_title() {
+    const std::string_view name = folder_name(folder_);
+    write("Drinks");
+    if (!name.empty()) {
+        write(" of ");
+    }
+    for (std::size_t at = 0; at < name.size();) {
+        const unsigned char byte = static_cast<unsigned char>(name[at]);
+        const std::size_t sequence = byte < 0x80 ? 1 : utf8_sequence(name, at);
+        switch (sequence == 0 || byte < 0x20 || byte == 0x7F ? '\0' : name[at]) {
+        case '\0': write("\xEF\xBF\xBD"); break;
+        case '&': write("&amp;"); break;
+        case '<': write("&lt;"); break;
+        case '>': write("&gt;"); break;
+        case '"': write("&quot;"); break;
+        case '\'': write("&#39;"); break;
+        default: write({name.data() + at, sequence});
+        }
+        at += sequence == 0 ? 1 : sequence;
+    }
+    write(" (code page ");
+    write(code_page_name(code_page_));
+    write(")");
 }
 
 // --- The records ------------------------------------------------------------------

@@ -104,6 +104,7 @@ private:
     void write_decoded(std::span<const unsigned char> bytes);
     void write_missing();
     void write_page(const PageText& text);
+    void write_title();
     void write_short(const textfile::ShortText& text, std::size_t length);
     void write_byte(unsigned char byte);
     void write(std::string_view bytes);
@@ -111,6 +112,7 @@ private:
     textfile::TextWriter& output_;
     Format format_;
     CodePage code_page_;
+    std::string_view folder_;  ///< where the database came from, for drinks.html's title
     unsigned char delimiter_;  ///< between CSV's fields
     std::size_t capacity_;     ///< the most of a field held whole
     /// What a scan of CSV text stops at besides the bytes that are not

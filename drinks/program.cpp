@@ -478,6 +478,7 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
         return outcome;
     }
     Choices chosen = choices;
+    chosen.folder = folder_path;
     if (choices.code_page_from_text && choices.format != Format::report) {
         const std::optional<CodePage> code_page = choose_code_page(files, outcome, io);
         if (!code_page) {

@@ -15,11 +15,12 @@ struct PageText {
     std::size_t count;
 };
 
-/// drinks.html up to the records, which follow as drinks.json has them
-/// (their text escaped for a page); then the page up to where it names
-/// drinks.json, for the view's "Open a saved drinks.json"; then its end.
+/// drinks.html up to its title; then from the title to the heading, which
+/// is the title again; then up to the records, which follow as drinks.json
+/// has them (their text escaped for a page); then its end.
+extern const PageText view_page_head;
+extern const PageText view_page_heading;
 extern const PageText view_page_start;
-extern const PageText view_page_middle;
 extern const PageText view_page_end;
 
 }  // namespace drinks

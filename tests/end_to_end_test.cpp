@@ -260,6 +260,25 @@ TEST_F(FolderOperand, GivesWhatARunInsideTheFolderGives) {
     EXPECT_FALSE(fs::exists(path("drinks.out")));
 }
 
+// drinks.html is titled by the folder the user named, however they named
+// it, and by its code page; a database of the current folder has no name.
+TEST_F(FolderOperand, TitlesDrinksHtmlByTheFolder) {
+    make_database("old <disk>");
+    const std::string title = "Drinks of old &lt;disk&gt; (code page 850)";
+    for (const std::string operand : {"old <disk>", "old <disk>/", "old <disk>/drinks2.dat"}) {
+        SCOPED_TRACE(operand);
+        const Finished run =
+            run_drinkconv(directory.path(), with_arguments({"--format=html", "--code-page=850", operand}));
+        EXPECT_EQ(run.standard_output, banner + "....");
+        const std::string page = directory.read("old <disk>/drinks.html");
+        EXPECT_NE(page.find("\r\n<title>" + title + "</title>\r\n"), std::string::npos);
+        EXPECT_NE(page.find("\r\n<h1>" + title + "</h1>\r\n"), std::string::npos);
+    }
+    run_drinkconv(path("old <disk>"), with_arguments({"--format=html"}));
+    EXPECT_NE(directory.read("old <disk>/drinks.html").find("\r\n<title>Drinks (code page 437)</title>\r\n"),
+              std::string::npos);
+}
+
 TEST_F(FolderOperand, MessagesGiveThePathAsWritten) {
     make_database("old-disk");
     for (const std::string& operand : {std::string("old-disk"), std::string("old-disk/")}) {

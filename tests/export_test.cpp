@@ -189,4 +189,54 @@ const EscapeCase escape_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, EscapeTest, ::testing::ValuesIn(escape_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+struct TitleCase {
+    const char* name;
+    drinks::Choices choices;
+    std::string title;  // what <title> and the heading hold
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
+class TitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+// drinks.html names the folder the database came from and its code page,
+// in its title and its heading; the name is the user's bytes, which never
+// become markup nor make the page's UTF-8 wrong.
+TEST_P(TitleTest, NamesTheFolderAndTheCodePageSafely) {
+    const TitleCase& c = GetParam();
+    const std::string file = convert_in_memory(escaped_drinks1, escaped_drinks2, c.choices).report;
+    EXPECT_NE(file.find("\r\n<title>" + c.title + "</title>\r\n"), std::string::npos) << file.substr(0, 600);
+    EXPECT_NE(file.find("\r\n<h1>" + c.title + "</h1>\r\n"), std::string::npos);
+}
+
+constexpr drinks::Format html = drinks::Format::html;
+const std::string replacement = "\xEF\xBF\xBD";
+
+const TitleCase title_cases[] = {
+    {"the_current_folder", {.format = html}, "Drinks (code page 437)"},
+    {"a_folder", {.format = html, .folder = "old-disk"}, "Drinks of old-disk (code page 437)"},
+    {"its_last_part",
+     {.format = html, .code_page = drinks::CodePage::cp850, .folder = "backups/1994/old-disk//"},
+     "Drinks of old-disk (code page 850)"},
+    {"dot", {.format = html, .code_page = drinks::CodePage::cp1252, .folder = "./"}, "Drinks (code page 1252)"},
+    {"dot_dot", {.format = html, .code_page = drinks::CodePage::latin1, .folder = "a/.."},
+     "Drinks (code page latin1)"},
+    {"a_root", {.format = html, .folder = "/"}, "Drinks (code page 437)"},
+    {"markup", {.format = html, .folder = "<script>x('&\"')<\u2215script>"},
+     "Drinks of &lt;script&gt;x(&#39;&amp;&quot;&#39;)&lt;\u2215script&gt; (code page 437)"},
+    {"utf8_kept", {.format = html, .folder = "caf\xC3\xA9 \xF0\x9F\x8D\xB8 \xE2\x82\xAC"},
+     "Drinks of caf\xC3\xA9 \xF0\x9F\x8D\xB8 \xE2\x82\xAC (code page 437)"},
+    {"controls", {.format = html, .folder = "a\tb\x01\x7F"},
+     "Drinks of a" + replacement + "b" + replacement + replacement + " (code page 437)"},
+    // A Latin-1 byte, an overlong slash, a surrogate, past U+10FFFF, a
+    // lone continuation and a sequence cut short: each byte replaced.
+    {"no_utf8", {.format = html, .folder = "caf\xE9 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \x80 \xE2\x82"},
+     "Drinks of caf" + replacement + " " + replacement + replacement + " " + replacement + replacement +
+         replacement + " " + replacement + replacement + replacement + replacement + " " + replacement + " " +
+         replacement + replacement + " (code page 437)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Html, TitleTest, ::testing::ValuesIn(title_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 }  // namespace

@@ -2,18 +2,23 @@
 # Puts the page's style sheet, its script and the worker script (the compiled
 # program with its WebAssembly inlined) into the page's markup, so the page
 # is one file that needs nothing else.
-# The drinks view's style sheet and script go in beside the page's own.
+# The drinks view's style sheet and script go in beside the page's own, and
+# the look the page shares with drinks.html before the page's style sheet.
 #   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DWORKER=worker.js
-#         -DVIEW_STYLE=view/view.css -DVIEW_SCRIPT=view/view.js
+#         -DLOOK=../view/look.css -DVIEW_STYLE=../view/view.css -DVIEW_SCRIPT=../view/view.js
 #         -DOUTPUT=drinkconv.html -P assemble.cmake
 
-# Puts the text of `source` in place of `placeholder`, which must occur in
-# the page once. The text goes inside an element whose content the browser
+# Puts the text of `source` (one file, or a list of them one after another)
+# in place of `placeholder`, which must occur in the page once. The text goes inside an element whose content the browser
 # reads as raw text: the texts after `source` (in lower case) would end that
 # element early, or change how the browser reads it, and must not occur in
 # it. Nor may another placeholder, which a later insertion would replace.
 function(insert placeholder source)
-  file(READ "${source}" text)
+  set(text "")
+  foreach(part IN LISTS source)
+    file(READ "${part}" part_text)
+    string(APPEND text "${part_text}")
+  endforeach()
   string(TOLOWER "${text}" lowered)
   foreach(forbidden IN LISTS ARGN ITEMS "@drinkconv_")
     string(FIND "${lowered}" "${forbidden}" at)
@@ -31,7 +36,7 @@ function(insert placeholder source)
 endfunction()
 
 file(READ "${PAGE}" page)
-insert("@DRINKCONV_STYLE@" "${STYLE}" "</style")
+insert("@DRINKCONV_STYLE@" "${LOOK};${STYLE}" "</style")
 insert("@DRINKCONV_VIEW_STYLE@" "${VIEW_STYLE}" "</style")
 insert("@DRINKCONV_SCRIPT@" "${SCRIPT}" "</script" "<!--" "<script")
 insert("@DRINKCONV_VIEW_SCRIPT@" "${VIEW_SCRIPT}" "</script" "<!--" "<script")

@@ -444,7 +444,7 @@ function withdrawReport() {
   page.decoding = null;
   if (page.listing) {
     page.listing = null;
-    drinksView.clear();
+    drinksView.status('empty');
   }
   if (page.exportUrl) {
     URL.revokeObjectURL(page.exportUrl);
@@ -636,16 +636,12 @@ function listDrinks(keep) {
   }
   const listing = {keep};
   page.listing = listing;
-  if (report.converted > DrinksView.limit) {
-    drinksView.tooLarge(report.converted);
-    return;
-  }
   const codePage = codePageShown();
   if (!keep) {
-    drinksView.loading('Listing the drinks…');
+    drinksView.status('loading', 'Listing the drinks…');
   }
-  const unlisted = reason => drinksView.fail(`The drinks cannot be listed (${reason}); the report and the exports ` +
-                                             'are as they were.');
+  const unlisted = reason => drinksView.status('failed', `The drinks cannot be listed (${reason}); the report and ` +
+                                                         'the exports are as they were.');
   converter.run({format: 'json', codePage: codePage.name}, report.files).then(outcome => {
     if (page.listing !== listing) {
       return;

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""The drinks view (web/view/): every drink the program's JSON export holds,
+"""The drinks view (view/): every drink the program's JSON export holds,
 shown as the program wrote it, searched, narrowed by facets with their
 counts, sorted, printed as cards and opened from a saved file, from the
 keyboard and for everyone."""
@@ -9,6 +9,7 @@ import pathlib
 import subprocess
 
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import behaviour_test
@@ -403,19 +404,132 @@ class DrinksView(AxeChecks, PageTestCase):
                 self.assertEqual(self.view_state(), "filtered")
                 self.assertEqual(self.text_of("report"), report)
 
-    def test_a_database_too_large_to_list_says_so_and_keeps_the_report(self):
-        drinks = 100001
-        directory = self.database(b"A 21 13  3451234 x\r\n" * drinks, b"n\r\n" * drinks)
-        self.choose("drinks1", directory / "drinks1.dat")
-        self.choose("drinks2", directory / "drinks2.dat")
+    def test_a_million_drinks_are_listed_searched_and_scrolled_to_the_end(self):
+        drinks = 1000000
+        # Each drink named by its number, in letters (a name holds no digit),
+        # so that a search finds one alone.
+        name = lambda number: "Drink " + str(number).translate(str.maketrans("0123456789", "abcdefghij"))
+        directory = self.database("".join(f"{name(number)} 21 13  3451234 x\r\n"
+                                          for number in range(1, drinks + 1)).encode(), b"n\r\n" * drinks)
+        self.converted(directory)
+        self.assert_count(drinks, drinks)
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelector('#drinks-list li').getAttribute('aria-setsize')"), str(drinks))
+        # The list stands in less height than the engines lay out, and its
+        # end is reached: the page scrolled to its end, the last card is in it.
+        self.assertLess(self.driver.execute_script("return document.getElementById('drinks-list').offsetHeight"),
+                        33554431)
+        self.driver.execute_script("scrollTo(0, document.documentElement.scrollHeight)")
+        last = f"li[aria-posinset=\"{drinks}\"]"
+        self.wait_for(lambda: self.driver.execute_script(
+            f"return document.querySelector('{last}') !== null"), "the last drink to be shown")
+        self.assertEqual(self.driver.execute_script(
+            f"return document.querySelector('{last} .drink-name').textContent"), name(drinks))
+        self.driver.execute_script("scrollTo(0, 0)")
+        self.search(name(765432).lower())
+        self.assert_count(1, drinks)
+        self.assertEqual([card["name"] for card in self.cards()], [name(765432)])
+        self.toggle("temperature", "Hot")
+        self.assert_count(1, drinks)
+        self.search("")
+        self.assert_count(drinks, drinks)
+
+    def test_facets_take_any_number_of_labels(self):
+        # Forty labels in one field, as any drinks.json may have.
+        records = [{"record": number, "name": f"Drink {number}", "codes": "11 11  1111111",
+                    "drink_type": [f"Label {number:02}", "Every"], "temperature": ["Cold"], "serve_at": [],
+                    "seasons": ["Winter"] if number % 2 else [], "text": "x", "notes": "y"}
+                   for number in range(1, 41)]
+        saved = pathlib.Path(self.work, "many labels.json")
+        saved.write_text(json.dumps({"format": "drinkconv-1", "code_page": "437", "records": records,
+                                     "trailing_text": None}))
+        self.choose("drinks-open", saved)
+        self.wait_listed()
+        self.assert_facets(records, {})
+        chosen = {}
+        for field, label in (("drink_type", "Label 35"), ("drink_type", "Label 04"), ("seasons", "Winter")):
+            with self.subTest(add=(field, label)):
+                self.toggle(field, label)
+                chosen.setdefault(field, set()).add(label)
+                wanted = [r for r in records if all(set(r[f]) & chosen[f] for f in chosen)]
+                self.assert_shows(wanted)
+                self.assert_facets(records, chosen)
+        self.assertEqual([card["name"] for card in self.cards()], ["Drink 35"])
+
+    def test_the_view_is_busy_only_while_it_loads(self):
+        # The view's one setter, in a view of its own: what it says, its
+        # state and whether it is busy, after each call.
+        steps = self.driver.execute_script("""
+            const place = document.createElement('section');
+            document.body.append(place);
+            const view = DrinksView.create(place);
+            const seen = () => [place.dataset.view, place.getAttribute('aria-busy'),
+                                place.querySelector('.drinks-note').textContent];
+            const steps = [];
+            for (const [state, sentence] of [['loading', 'Listing…'], ['refused', 'Not that one.'], ['empty'],
+                                             ['loading', 'Listing…'], ['failed', 'It failed.'], ['refused', 'No.']]) {
+              view.status(state, sentence);
+              steps.push(seen());
+            }
+            view.status('loading', 'Listing…');
+            view.showText(arguments[0], {source: 'here'});
+            steps.push(seen());
+            view.status('refused', 'Not that one.');
+            steps.push(seen());
+            place.remove();
+            return steps;""", self.native_export(EXAMPLES, "json").decode())
+        empty = "Convert a database, or open a saved drinks file, to list its drinks here."
+        self.assertEqual(steps, [["loading", "true", "Listing…"], ["loading", "true", "Not that one."],
+                                 ["empty", None, empty], ["loading", "true", "Listing…"], ["failed", None, "It failed."],
+                                 ["failed", None, "No."], ["listed", None, ""], ["listed", None, "Not that one."]])
+        # In the page: Convert again while the drinks of the last run are
+        # still being listed leaves the view empty, not busy.
+        self.driver.execute_script("""
+            const post = Worker.prototype.postMessage;
+            window.heldListings = [];
+            Worker.prototype.postMessage = function (...message) {
+              if (message[0].type === 'run' && message[0].quiet && window.heldListings) {
+                window.heldListings.push(message);
+                return;
+              }
+              return post.apply(this, message);
+            };""")
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
-        self.assertEqual(self.state(), "converted")
-        self.wait_for(lambda: self.view_state() == "too-large", "the view to say the drinks are too many")
-        self.assertEqual(self.text_of("drinks-note"),
-                         f"This database holds {self.number(drinks)} drinks, more than the {self.number(100000)} "
-                         "this view can list: the report and the exports hold them all.")
-        self.show_tab("report")
-        self.assertTrue(self.shown("save") and self.shown("save-json") and self.shown("report"))
+        self.wait_for(lambda: self.driver.execute_script("return window.heldListings.length") == 1, "a listing")
+        busy = "return document.getElementById('drinks-view').getAttribute('aria-busy')"
+        self.assertEqual((self.view_state(), self.driver.execute_script(busy)), ("loading", "true"))
+        self.start_held_run()
+        self.assertEqual((self.view_state(), self.driver.execute_script(busy)), ("empty", None))
+        self.driver.execute_script("window.heldListings = null")
+        self.release_runs()
+        self.wait_for(lambda: self.state() != "running", "the run to end")
+        self.wait_listed()
+        self.assertIsNone(self.driver.execute_script(busy))
+
+    def test_on_a_narrow_screen_the_facets_fold_behind_one_control(self):
+        self.converted(EXAMPLES)
+        facets_shown = "return document.getElementById('drinks-facets').getClientRects().length > 0"
+        fold = self.element("drinks-fold")
+        self.assertFalse(fold.is_displayed())
+        self.assertTrue(self.driver.execute_script(facets_shown))
+        self.driver.set_window_size(320, 800)
+        if self.driver.execute_script("return innerWidth") > 640:
+            self.skipTest("the engine's window cannot be made narrower than its toolbar")
+        self.wait_for(lambda: fold.is_displayed(), "the control that unfolds the facets")
+        self.assertFalse(self.driver.execute_script(facets_shown))
+        self.assertEqual((fold.text, fold.get_attribute("aria-expanded")), ("Filters", "false"))
+        fold.send_keys(Keys.SPACE)
+        self.assertTrue(self.driver.execute_script(facets_shown))
+        self.assertEqual(fold.get_attribute("aria-expanded"), "true")
+        self.toggle("seasons", "Winter")
+        records = json.loads(self.native_export(EXAMPLES, "json"))["records"]
+        self.assert_count(sum("Winter" in record["seasons"] for record in records), len(records))
+        self.assertEqual(fold.text, "Filters (1 chosen)")
+        fold.send_keys(Keys.SPACE)
+        self.assertFalse(self.driver.execute_script(facets_shown))
+        self.assert_accessible("view on a narrow screen, its facets folded")
 
     def test_drinks_html_is_the_same_view_in_one_file(self):
         # Saved from the page, it is byte for byte the command line's.
@@ -431,6 +545,18 @@ class DrinksView(AxeChecks, PageTestCase):
                 page.write_bytes(self.native_export(directory, "html", code_page))
                 self.driver.get(page.as_uri())
                 self.wait_listed()
+                # Its title names the code page (and the folder, which
+                # these have none of: the program ran inside it); it opens
+                # no other file, and its buttons are the page's.
+                title = f"Drinks (code page {code_page})"
+                self.assertEqual((self.driver.title, self.driver.find_element(By.TAG_NAME, "h1").text), (title, title))
+                self.assertEqual(self.driver.execute_script(
+                    "return Array.from(document.querySelectorAll('input[type=file]'))"
+                    ".filter(input => input.getClientRects().length > 0).length"), 0)
+                self.assertEqual(self.driver.execute_script(
+                    "const style = getComputedStyle(document.getElementById('drinks-clear'));"
+                    "return [style.borderTopWidth, style.borderTopLeftRadius, style.fontWeight]"),
+                    ["2px", "8px", "600"])
                 self.assert_shows(json.loads(self.native_export(directory, "json", code_page))["records"])
                 self.assertEqual(self.driver.execute_script(
                     "return [window.ran, document.querySelectorAll('#drinks-view img, #drinks-view script').length]"),

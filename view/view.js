@@ -7,6 +7,10 @@
 //
 //   const view = DrinksView.create(element);
 //   view.showText(jsonText, {source: 'where the drinks came from'});
+//   view.status('loading', 'Listing the drinks…');
+//
+// create(element, {opens: false}) leaves out the view's own control for
+// opening a saved file, for a page that holds its drinks itself.
 //
 // Every text from the data goes in as text (textContent, append), never as
 // markup.
@@ -14,13 +18,13 @@
 'use strict';
 
 const DrinksView = (() => {
-  // Past this many drinks the view says so instead of listing them: the
-  // list's height in pixels nears what engines give one element, and the
-  // records alone would take hundreds of megabytes.
-  const limit = 100000;
-  // A saved file larger than this is not read at all: 100,000 records of
-  // the longest lines the program writes fit well inside it.
-  const byteLimit = 128 * 1024 * 1024;
+  // A saved file larger than this is not read at all: it is more text than
+  // the engines make one string of (Chromium's longest is 2^29 - 24).
+  const byteLimit = 512 * 1024 * 1024;
+  // The tallest the list is laid out: engines keep a box's height in 1/64
+  // of a pixel in 32 bits (33,554,431 px at most). A longer list stands in
+  // this height, each pixel of scroll still a pixel of cards (see place).
+  const tallest = 8000000;
   // Printing makes a card of every drink shown; past this, it asks for a
   // narrower list first.
   const printLimit = 1000;
@@ -150,19 +154,31 @@ const DrinksView = (() => {
     return item;
   }
 
-  function create(container) {
+  function create(container, settings = {}) {
     made += 1;
     const id = name => `drinks-${name}${made === 1 ? '' : '-' + made}`;
     const view = {};
     let data = null;
     let marks = new Map();
-    // For each record: its folded text, and a bit per label in each field.
-    let keys = [];
-    let masks = [];
+    // The records' folded texts, one after another, a line feed after
+    // each (a term holds no white space, so none spans two), and where
+    // each starts. Each field's labels in order, numbered on from field to
+    // field (the first of each is labelBase[group]). A field may have any
+    // number of labels, but records share a few sets of them: each field's
+    // sets (by their labels' numbers), and each record's set in each field.
+    let folds = '';
+    let foldStarts = new Int32Array(1);
     let labels = [];
+    let labelBase = [];
+    let sets = [];
+    let setOf = [];
     let byName = null;
-    let selected = [0, 0, 0, 0];
+    // A 1 for each label chosen, and how many each field has chosen.
+    let selected = new Uint8Array(0);
+    let selectedCount = [0, 0, 0, 0];
     let terms = [];
+    // For each record, how many of the search's terms it holds.
+    let found = new Uint8Array(0);
     let shown = new Int32Array(0);
     let shownCount = 0;
     let heights = new Float32Array(0);
@@ -172,6 +188,10 @@ const DrinksView = (() => {
     // The places in the list shown of the cards in the document.
     let rendered = {start: 0, end: 0};
     let measuredWidth = 0;
+    // Where the list's top is in the cards' own height (see place), and the
+    // scroll into the list it was worked out at.
+    let shift = 0;
+    let lastSeen = 0;
     const collator = new Intl.Collator(undefined, {numeric: true});
 
     container.classList.add('drinks-view');
@@ -191,6 +211,7 @@ const DrinksView = (() => {
     jsonName.dataset.file = 'json';
     openLabel.append(jsonName);
     open.append(openLabel, openInput);
+    open.hidden = settings.opens === false;
 
     const note = make('p', 'drinks-note');
     note.id = id('note');
@@ -218,6 +239,14 @@ const DrinksView = (() => {
     sortLabel.htmlFor = sort.id;
     sortRow.append(sortLabel, sort);
     const facets = make('div', 'drinks-facets');
+    facets.id = id('facets');
+    // On a narrow screen the facets fold away behind this one control
+    // (view.css shows it there alone).
+    const fold = make('button', 'drinks-fold', 'Filters');
+    fold.type = 'button';
+    fold.id = id('fold');
+    fold.setAttribute('aria-controls', facets.id);
+    fold.setAttribute('aria-expanded', 'false');
     const buttons = make('div', 'drinks-buttons');
     const clear = make('button', '', 'Clear filters');
     clear.type = 'button';
@@ -230,7 +259,7 @@ const DrinksView = (() => {
     printNote.id = id('print-note');
     printNote.hidden = true;
     buttons.append(clear, print, printNote);
-    controls.append(searchRow, sortRow, facets, buttons);
+    controls.append(searchRow, sortRow, fold, facets, buttons);
 
     const count = make('p', 'drinks-count');
     count.id = id('count');
@@ -250,8 +279,14 @@ const DrinksView = (() => {
     body.append(controls, count, noMatch, list, trailing);
     container.replaceChildren(heading, open, note, source, body, printList);
 
+    // The view is busy while, and only while, it is loading.
     function setState(state) {
       container.dataset.view = state;
+      if (state === 'loading') {
+        container.setAttribute('aria-busy', 'true');
+      } else {
+        container.removeAttribute('aria-busy');
+      }
     }
 
     // The facets of the data now shown: a checkbox per label, in the
@@ -261,13 +296,13 @@ const DrinksView = (() => {
       fields.forEach((field, group) => {
         const set = make('fieldset');
         set.append(make('legend', '', field.legend));
-        labels[group].forEach((label, bit) => {
+        labels[group].forEach((label, place) => {
           const box = make('input');
           box.type = 'checkbox';
           box.value = label;
           box.dataset.group = group;
-          box.dataset.bit = bit;
-          box.checked = (selected[group] & (1 << bit)) !== 0;
+          box.dataset.label = labelBase[group] + place;
+          box.checked = selected[labelBase[group] + place] === 1;
           const line = make('label', 'facet');
           line.append(box, ' ', make('span', 'facet-label', label), ' ', make('span', 'facet-count'));
           set.append(line);
@@ -286,17 +321,29 @@ const DrinksView = (() => {
         }
         return Array.from(seen).sort(collator.compare);
       });
-      const bits = labels.map(list => new Map(list.map((label, bit) => [label, 1 << bit])));
-      masks = fields.map((field, group) => {
-        const mask = new Int32Array(records.length);
+      labelBase = labels.map((_, group) => labels.slice(0, group).reduce((sum, list) => sum + list.length, 0));
+      sets = [];
+      setOf = fields.map((field, group) => {
+        const numbered = new Map(labels[group].map((label, place) => [label, labelBase[group] + place]));
+        const known = new Map();
+        const list = [];
+        const of = new Int32Array(records.length);
         records.forEach((record, at) => {
-          for (const label of record[field.key]) {
-            mask[at] |= bits[group].get(label);
+          const key = record[field.key].join('\n');
+          if (!known.has(key)) {
+            known.set(key, list.length);
+            list.push(Array.from(new Set(record[field.key]), label => numbered.get(label)));
           }
+          of[at] = known.get(key);
         });
-        return mask;
+        sets.push(list);
+        return of;
       });
-      keys = records.map(record => folded(`${record.name}\n${record.text}\n${record.notes || ''}`));
+      const texts = records.map(record => folded(`${record.name}\n${record.text}\n${record.notes || ''}\n`));
+      foldStarts = new Int32Array(records.length + 1);
+      texts.forEach((text, at) => { foldStarts[at + 1] = foldStarts[at] + text.length; });
+      folds = texts.join('');
+      found = new Uint8Array(records.length);
       byName = null;
     }
 
@@ -313,65 +360,87 @@ const DrinksView = (() => {
       return byName;
     }
 
+    // Counts in `found` the terms each record holds, term by term: each is
+    // looked for in all the folded texts at once, and a record counts it
+    // only if it held every term before it.
+    function findTerms() {
+      found.fill(0);
+      terms.forEach((term, held) => {
+        let at = 0;
+        for (let from = folds.indexOf(term); from >= 0; from = folds.indexOf(term, foldStarts[at + 1])) {
+          while (foldStarts[at + 1] <= from) {
+            at += 1;
+          }
+          if (found[at] === held) {
+            found[at] = held + 1;
+          }
+        }
+      });
+    }
+
     // The drinks the search and the chosen labels leave, and for each label
     // the drinks all the other filters leave with it: checking it would
     // give that many (or add that many, within its group).
     function apply() {
       const records = data.records.length;
       const sequence = order();
-      const tallies = labels.map(list => new Int32Array(list.length));
-      const chosen = selected;
-      const wanted = terms;
+      const wanted = terms.length;
+      if (wanted > 0) {
+        findTerms();
+      }
+      // For each field, whether each set passes its filter (has a label
+      // chosen, or none is chosen), and how many of the drinks counted have it.
+      const passing = sets.map((list, group) =>
+        Uint8Array.from(list, numbers => selectedCount[group] === 0 || numbers.some(number => selected[number] === 1)));
+      const counts = sets.map(list => new Int32Array(list.length));
+      const [set0, set1, set2, set3] = setOf;
+      const [pass0, pass1, pass2, pass3] = passing;
+      const [count0, count1, count2, count3] = counts;
       let total = 0;
       for (let step = 0; step < records; ++step) {
         const at = sequence ? sequence[step] : step;
-        let failing = 0;
-        let failed = -1;
-        if (wanted.length > 0) {
-          const key = keys[at];
-          for (const term of wanted) {
-            if (!key.includes(term)) {
-              failing = 2;
-              break;
-            }
-          }
-        }
-        if (failing < 2) {
-          for (let group = 0; group < 4; ++group) {
-            if (chosen[group] !== 0 && (masks[group][at] & chosen[group]) === 0) {
-              failing += 1;
-              failed = group;
-              if (failing > 1) {
-                break;
-              }
-            }
-          }
-        }
-        if (failing === 0) {
-          shown[total++] = at;
-        }
-        if (failing > 1) {
+        if (wanted > 0 && found[at] !== wanted) {
           continue;
         }
-        for (let group = 0; group < 4; ++group) {
-          if (failing === 1 && group !== failed) {
-            continue;
-          }
-          const tally = tallies[group];
-          for (let mask = masks[group][at]; mask !== 0; mask &= mask - 1) {
-            tally[31 - Math.clz32(mask & -mask)] += 1;
-          }
+        const a = set0[at];
+        const b = set1[at];
+        const c = set2[at];
+        const d = set3[at];
+        // A bit for each field whose filter the drink fails.
+        const failing = (pass0[a] ^ 1) | (pass1[b] ^ 1) << 1 | (pass2[c] ^ 1) << 2 | (pass3[d] ^ 1) << 3;
+        if (failing === 0) {
+          shown[total++] = at;
+          count0[a] += 1;
+          count1[b] += 1;
+          count2[c] += 1;
+          count3[d] += 1;
+        } else if (failing === 1) {
+          count0[a] += 1;
+        } else if (failing === 2) {
+          count1[b] += 1;
+        } else if (failing === 4) {
+          count2[c] += 1;
+        } else if (failing === 8) {
+          count3[d] += 1;
         }
       }
+      const tallies = new Int32Array(selected.length);
+      sets.forEach((list, group) => list.forEach((numbers, set) => {
+        for (const number of numbers) {
+          tallies[number] += counts[group][set];
+        }
+      }));
       shownCount = total;
       for (const box of facets.querySelectorAll('input')) {
-        const tally = tallies[box.dataset.group][box.dataset.bit];
+        const tally = tallies[box.dataset.label];
         box.parentNode.lastChild.textContent = `(${numbers.format(tally)})`;
         // A chosen label stays usable, so that it can always be unchosen.
         box.disabled = tally === 0 && !box.checked;
       }
-      const filtering = terms.length > 0 || selected.some(mask => mask !== 0);
+      const filtering = terms.length > 0 || selectedCount.some(count => count !== 0);
       clear.disabled = !filtering;
+      const chosen = selectedCount.reduce((sum, count) => sum + count, 0);
+      fold.textContent = chosen === 0 ? 'Filters' : `Filters (${numbers.format(chosen)} chosen)`;
       noMatch.hidden = total !== 0;
       list.hidden = total === 0;
       const printable = total > 0 && total <= printLimit;
@@ -402,16 +471,27 @@ const DrinksView = (() => {
       return heights[at] || estimate;
     }
 
-    // The place in the list shown of the card at `y` pixels from its top.
-    function indexAt(y) {
-      let at = 0;
-      for (let above = 0; at < shownCount; ++at) {
-        above += heightOf(shown[at]);
-        if (above > y) {
-          break;
-        }
+    // Where the list's top is in the cards' own height when the list is
+    // taller than the engines lay out: the list then stands in `tallest`
+    // pixels. The cards' height is cut into stretches of a hundredth of
+    // that, each shown shifted up by one step more than the one before,
+    // the steps adding up to what the list is taller by. Within a stretch
+    // a pixel of scroll is a pixel of cards; crossing into the next, the
+    // window is scrolled back by a step, which moves nothing on the
+    // screen; a jump (the scroll bar, Home, End) goes to the stretch at
+    // the same share of the list. `seen` is the scroll into the list.
+    function place(seen, height, view) {
+      if (height <= tallest) {
+        return {at: seen, shift: 0};
       }
-      return at;
+      const stretch = tallest / 100;
+      const stretches = Math.floor(height / stretch);
+      const shiftAt = y => Math.min(stretches - 1, Math.floor(y / stretch)) * (height - tallest) / (stretches - 1);
+      if (Math.abs(seen - lastSeen) > view) {
+        const jumped = shiftAt(seen * (height - view) / (tallest - view));
+        return {at: seen + jumped, shift: jumped};
+      }
+      return {at: seen + shift, shift: shiftAt(seen + shift)};
     }
 
     // Only the cards in the window's view, and half a view more, are in
@@ -425,23 +505,39 @@ const DrinksView = (() => {
         return;
       }
       const view = Math.max(window.innerHeight, 400);
-      const seen = Math.max(0, -list.getBoundingClientRect().top);
-      const first = indexAt(seen);
-      const last = Math.min(indexAt(seen + view), shownCount - 1);
-      if (force !== true && first >= rendered.start && last < rendered.end) {
-        return;
+      const seenNow = Math.max(0, -list.getBoundingClientRect().top);
+      let height = 0;
+      for (let at = 0; at < shownCount; ++at) {
+        height += heightOf(shown[at]);
       }
+      const placed = place(seenNow, height, view);
+      const seen = placed.at;
+      // The first card to put in, half a view above the window, with the
+      // height above it; and the first and last cards in the window.
       const top = Math.max(0, seen - view / 2);
-      const bottom = seen + view * 1.5;
       let start = 0;
       let above = 0;
       while (start < shownCount && above + heightOf(shown[start]) <= top) {
         above += heightOf(shown[start]);
         start += 1;
       }
+      let first = start;
+      let y = above;
+      for (; first < shownCount && y + heightOf(shown[first]) <= seen; ++first) {
+        y += heightOf(shown[first]);
+      }
+      let last = first;
+      for (; last < shownCount - 1 && y + heightOf(shown[last]) <= seen + view; ++last) {
+        y += heightOf(shown[last]);
+      }
+      if (force !== true && placed.shift === shift && first >= rendered.start && last < rendered.end) {
+        lastSeen = seenNow;
+        return;
+      }
+      const bottom = seen + view * 1.5;
       const items = [];
       let end = start;
-      for (let y = above; end < shownCount && y < bottom; ++end) {
+      for (y = above; end < shownCount && y < bottom; ++end) {
         const item = card(data.records[shown[end]], marks);
         item.setAttribute('aria-posinset', end + 1);
         item.setAttribute('aria-setsize', shownCount);
@@ -453,23 +549,38 @@ const DrinksView = (() => {
       measuredWidth = list.clientWidth;
       let measured = 0;
       let sum = 0;
+      let inPlace = 0;
       items.forEach((item, offset) => {
-        const height = item.getBoundingClientRect().height;
-        if (height > 0) {
-          heights[shown[start + offset]] = height;
+        const itemHeight = item.getBoundingClientRect().height;
+        if (itemHeight > 0) {
+          heights[shown[start + offset]] = itemHeight;
           measured += 1;
-          sum += height;
+          sum += itemHeight;
         }
+        inPlace += heightOf(shown[start + offset]);
       });
-      if (measured > 0 && estimate === 160) {
+      const guessed = measured > 0 && estimate === 160;
+      if (guessed) {
         estimate = sum / measured;
       }
-      let below = 0;
-      for (let rest = end; rest < shownCount; ++rest) {
-        below += heightOf(shown[rest]);
+      // Below the cards put in: the height of the list less what they were
+      // thought to take before they were measured, unless the estimate of
+      // all the others has changed.
+      let below = height - y;
+      if (guessed) {
+        below = 0;
+        for (let rest = end; rest < shownCount; ++rest) {
+          below += heightOf(shown[rest]);
+        }
       }
-      list.style.paddingTop = `${above}px`;
-      list.style.paddingBottom = `${below}px`;
+      const paddingTop = Math.max(0, above - placed.shift);
+      list.style.paddingTop = `${paddingTop}px`;
+      list.style.paddingBottom = `${Math.max(0, Math.min(below, tallest - paddingTop - inPlace))}px`;
+      shift = placed.shift;
+      lastSeen = seen - shift;
+      if (lastSeen !== seenNow) {
+        window.scrollBy(0, lastSeen - seenNow);
+      }
     }
 
     function renderSoon() {
@@ -500,13 +611,18 @@ const DrinksView = (() => {
     sort.addEventListener('change', () => { if (data) apply(); });
     facets.addEventListener('change', event => {
       const box = event.target;
-      const bit = 1 << Number(box.dataset.bit);
       const group = Number(box.dataset.group);
-      selected[group] = box.checked ? selected[group] | bit : selected[group] & ~bit;
+      selected[Number(box.dataset.label)] = box.checked ? 1 : 0;
+      selectedCount[group] += box.checked ? 1 : -1;
       apply();
     });
+    fold.addEventListener('click', () => {
+      const open = fold.getAttribute('aria-expanded') !== 'true';
+      fold.setAttribute('aria-expanded', String(open));
+      container.dataset.facets = open ? 'open' : 'folded';
+    });
     clear.addEventListener('click', () => {
-      selected = [0, 0, 0, 0];
+      choose([[], [], [], []]);
       for (const box of facets.querySelectorAll('input')) {
         box.checked = false;
       }
@@ -555,39 +671,25 @@ const DrinksView = (() => {
       printList.replaceChildren();
     }
 
-    // Nothing listed: the view as before any drinks came.
-    view.clear = () => {
-      withdraw();
-      note.textContent = 'Convert a database, or open a saved drinks file, to list its drinks here.';
-      setState('empty');
-    };
+    // The one setter of what the view says. `state` is 'empty' (nothing
+    // listed; the sentence says how to list something), 'loading' or
+    // 'failed' (nothing listed: `sentence` in place of the list), or
+    // 'refused' (`sentence`, and what is listed, or loading, stays).
+    function status(state, sentence) {
+      if (state !== 'refused') {
+        withdraw();
+        setState(state);
+      }
+      note.textContent = state === 'empty'
+        ? 'Convert a database, or open a saved drinks file, to list its drinks here.' : sentence;
+    }
+    view.status = status;
 
-    view.loading = text => {
-      withdraw();
-      note.textContent = text;
-      container.setAttribute('aria-busy', 'true');
-      setState('loading');
-    };
-
-    view.tooLarge = drinks => {
-      withdraw();
-      note.textContent = `This database holds ${plural(drinks, 'drink')}, more than the ${numbers.format(limit)} ` +
-                         'this view can list: the report and the exports hold them all.';
-      setState('too-large');
-    };
-
-    // A sentence in place of the list: nothing is listed.
-    view.fail = sentence => {
-      withdraw();
-      note.textContent = sentence;
-      container.removeAttribute('aria-busy');
-      setState('failed');
-    };
-
-    // A sentence that leaves what is listed as it is.
-    function refuse(sentence) {
-      note.textContent = sentence;
-      container.removeAttribute('aria-busy');
+    // Chooses the labels named in `chosen`, a list per field, that the
+    // data has.
+    function choose(chosen) {
+      selected = Uint8Array.from(labels.flatMap((list, group) => list.map(label => chosen[group].includes(label))));
+      selectedCount = labels.map((list, group) => chosen[group].filter(label => list.includes(label)).length);
     }
 
     // Lists the drinks of `parsedData`, a drinks.json already checked.
@@ -595,15 +697,13 @@ const DrinksView = (() => {
     // `options.keep` keeps the search and the chosen labels that still exist.
     function show(parsedData, options) {
       const keep = options.keep && data;
-      const chosen = keep ? selected.map((mask, group) => labels[group].filter((_, bit) => mask & (1 << bit))) : null;
+      const chosen = fields.map((_, group) =>
+        keep ? labels[group].filter((__, place) => selected[labelBase[group] + place] === 1) : []);
       withdraw();
       data = parsedData;
       marks = options.marks || marksOfRecords(data.records);
       index(data.records);
-      selected = chosen ? chosen.map((names, group) => names.reduce((mask, label) => {
-        const bit = labels[group].indexOf(label);
-        return bit < 0 ? mask : mask | (1 << bit);
-      }, 0)) : [0, 0, 0, 0];
+      choose(chosen);
       if (!keep) {
         search.value = '';
         terms = [];
@@ -621,7 +721,6 @@ const DrinksView = (() => {
       note.textContent = '';
       source.textContent = options.source;
       body.hidden = false;
-      container.removeAttribute('aria-busy');
       apply();
     }
 
@@ -630,12 +729,8 @@ const DrinksView = (() => {
     view.showText = (text, options) => {
       const given = parsed(text);
       if (!given) {
-        refuse(`${options.name || 'The file'} is not a drinks file that drinkconv wrote ` +
-               '(JSON of format drinkconv-1): nothing else has changed.');
-        return false;
-      }
-      if (given.records.length > limit) {
-        view.tooLarge(given.records.length);
+        status('refused', `${options.name || 'The file'} is not a drinks file that drinkconv wrote ` +
+                          '(JSON of format drinkconv-1): nothing else has changed.');
         return false;
       }
       show(given, {...options, marks: options.warnings ? marksOfWarnings(options.warnings) : null});
@@ -645,22 +740,22 @@ const DrinksView = (() => {
     // A file the user chose or dropped.
     view.openFile = file => {
       if (file.size > byteLimit) {
-        refuse(`${file.name} is too large to list, more than the ${numbers.format(byteLimit / 1024 / 1024)} MiB ` +
-               'a drinks file of this view\'s drinks could need: nothing else has changed.');
+        status('refused', `${file.name} is too large to list, more than the ` +
+                          `${numbers.format(byteLimit / 1024 / 1024)} MiB a browser reads as one text: ` +
+                          'nothing else has changed.');
         return Promise.resolve(false);
       }
       return file.text().then(
         text => view.showText(text, {name: file.name, source: `The drinks saved in ${file.name}.`}),
         error => {
-          refuse(`${file.name} could not be read (${error.message}): nothing else has changed.`);
+          status('refused', `${file.name} could not be read (${error.message}): nothing else has changed.`);
           return false;
         });
     };
 
-    view.limit = limit;
-    view.clear();
+    status('empty');
     return view;
   }
 
-  return {create, limit};
+  return {create};
 })();
