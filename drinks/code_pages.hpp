@@ -23,6 +23,10 @@ enum class CodePage {
 /// Every code page, in the order the help and the mistakes list them.
 inline constexpr CodePage code_pages[] = {CodePage::cp437, CodePage::cp850, CodePage::cp1252, CodePage::latin1};
 
+/// What --code-page takes, and the page passes, for "choose it from the
+/// text" (best_code_page).
+inline constexpr const char* auto_code_page_name = "auto";
+
 /// The name a user gives for it, as the command line takes it and the JSON
 /// export records it: "437", "850", "1252" or "latin1".
 const char* code_page_name(CodePage code_page);

@@ -56,9 +56,6 @@ constexpr const char* usage_text =
     "found, opened, read or written, 2 when the command line is wrong.\n"
     "The manual: 'man drinkconv', or README.md beside the program.\n";
 
-/// What --code-page takes for "choose it from the text".
-constexpr const char* auto_code_page = "auto";
-
 constexpr const char* version_text =
     "drinkconv " DRINKCONV_VERSION "\n"
     "Copyright (c) 2026 The drinkconv project\n"
@@ -198,7 +195,7 @@ Command parse_command_line(int count, char** arguments) {
             return refuse("drinkconv: unknown format '%s': give %s", optarg,
                           list_of(formats, [](const FormatName& named) { return named.value; }).text);
         case code_page_option:
-            command.choices.code_page_from_text = std::strcmp(optarg, auto_code_page) == 0;
+            command.choices.code_page_from_text = std::strcmp(optarg, auto_code_page_name) == 0;
             if (command.choices.code_page_from_text) {
                 break;
             }
@@ -206,7 +203,7 @@ Command parse_command_line(int count, char** arguments) {
                 command.choices.code_page = *code_page;
                 break;
             }
-            return refuse("drinkconv: unknown code page '%s': give %s, %s", optarg, auto_code_page,
+            return refuse("drinkconv: unknown code page '%s': give %s, %s", optarg, auto_code_page_name,
                           list_of(code_pages, code_page_name).text);
         case delimiter_option:
             if (const std::optional<Delimiter> delimiter = delimiter_named(optarg)) {

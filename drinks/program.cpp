@@ -486,6 +486,7 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
         }
         chosen.code_page = *code_page;
     }
+    outcome.code_page = chosen.code_page;
     if (!open_output(files, folder, chosen.format, placement, console_fd, outcome, io)) {
         return outcome;
     }

@@ -89,6 +89,9 @@ struct Outcome {
     ShownName drinks1;  ///< the inputs as the warnings name them
     ShownName drinks2;
     textfile::FileName drinks1_name;  ///< drinks1 as its folder spells it
+    /// What the text was decoded from: the one chosen from the text with
+    /// --code-page=auto, which the page shows the report in.
+    CodePage code_page = CodePage::cp437;
 };
 
 /// How many lines `outcome` has for standard error: one per failure, then

@@ -38,7 +38,11 @@ EM_JS(void, post_output, (const unsigned char* bytes, std::size_t length), {
 EM_JS(int, take_input, (int input, unsigned char* buffer, std::size_t capacity), {
     return Asyncify.handleSleep(function(wakeUp) { Module.drinkconv.input(input, buffer, capacity, wakeUp); });
 });
+// The input `input` is to be read again from its start: the worker drops
+// what it has of it and asks the page anew.
+EM_JS(void, restart_input, (int input), { Module.drinkconv.restart(input); });
 EM_JS(void, post_message, (const char* text), { Module.drinkconv.message(UTF8ToString(text)); });
+EM_JS(void, post_code_page, (const char* name), { Module.drinkconv.codePage(UTF8ToString(name)); });
 EM_JS(void, post_failure, (const char* role, const char* file, int error, const char* reason), {
     Module.drinkconv.failure(UTF8ToString(role), UTF8ToString(file), error, UTF8ToString(reason));
 });
@@ -212,11 +216,22 @@ ssize_t write(void* context, int fd, const void* buffer, std::size_t count) {
     return io.system->write(io.system->context, fd, buffer, count);
 }
 
-// The page streams each input once and never asks for its code page to be
-// chosen from the text, which would read them twice.
-int rewind(void*, int) {
-    errno = ESPIPE;
-    return -1;
+// Choosing the code page from the text reads each input through and then
+// again from its start: the page hands it over anew.
+int rewind(void* context, int fd) {
+    PageIo& io = page_io(context);
+    PageInput* input = input_of(io, fd);
+    if (!input) {
+        return io.system->rewind(io.system->context, fd);
+    }
+    const int which = input == io.inputs.data() ? 0 : 1;
+    restart_input(which);
+    input->begin = input->end = 0;
+    input->ended = false;
+    if (which == 0) {
+        io.drinks1_bytes_read = 0;
+    }
+    return 0;
 }
 
 int close(void* context, int fd) {
@@ -268,6 +283,7 @@ void post_outcome(const drinks::Outcome& outcome) {
     for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {
         post_message(drinks::message(outcome, i).text);
     }
+    post_code_page(drinks::code_page_name(outcome.code_page));
 }
 
 /// Runs the program in the current directory with `choices`; what happened
@@ -302,7 +318,8 @@ int run(const drinks::Choices& choices) {
 
 /// The run that writes the format `format` names as the command line takes
 /// it ("report", "csv", "json", "html"), with the text decoded from the code
-/// page `code_page` names ("437", "850", "1252", "latin1"), and for csv the
+/// page `code_page` names ("437", "850", "1252", "latin1", or "auto" for the
+/// one the text reads best in, which the outcome names), and for csv the
 /// fields separated by the delimiter `delimiter` names ("comma",
 /// "semicolon", "tab"). "" leaves the program's default of either, so that
 /// ("report", "", "") is the program run without arguments. A name the
@@ -311,8 +328,9 @@ int run(const drinks::Choices& choices) {
 extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run(const char* format, const char* code_page, const char* delimiter) {
     drinks::Choices choices;
     const std::optional<drinks::Format> chosen = drinks::format_named(format);
+    choices.code_page_from_text = std::strcmp(code_page, drinks::auto_code_page_name) == 0;
     const std::optional<drinks::CodePage> page =
-        code_page[0] != '\0' ? drinks::code_page_named(code_page) : choices.code_page;
+        code_page[0] != '\0' && !choices.code_page_from_text ? drinks::code_page_named(code_page) : choices.code_page;
     const bool delimited = delimiter[0] != '\0';
     const std::optional<drinks::Delimiter> separator =
         delimited ? drinks::delimiter_named(delimiter) : choices.delimiter;

@@ -75,7 +75,8 @@ class Converter {
   // Runs the program as `--format=format --code-page=codePage
   // --delimiter=delimiter` would ('' leaves the program's default) on
   // `files` ({drinks1, drinks2}). Resolves with the program's answer (status,
-  // converted, failures, warnings, messages) and, for a status of 0, `file`:
+  // converted, failures, warnings, messages, the code page it decoded from,
+  // which 'auto' chooses) and, for a status of 0, `file`:
   // the Blob it wrote and its first bytes as `head`. Rejects with RunEnded.
   // Without onConsole the run is quiet: its console stays in the worker.
   run({format, codePage = '', delimiter = ''}, files, {onConsole = null, onProgress = null} = {}) {
@@ -192,8 +193,8 @@ class Converter {
       job.reject(new RunEnded('fault', data.text));
     } else if (data.type === 'done') {
       this.#jobs.delete(data.job);
-      const {status, converted, failures, warnings, messages, memory} = data;
-      const answer = {status, converted, failures, warnings, messages, memory, file: null};
+      const {status, converted, failures, warnings, messages, memory, codePage} = data;
+      const answer = {status, converted, failures, warnings, messages, memory, codePage, file: null};
       if (status !== 0) {
         job.resolve(answer);
         return;
@@ -579,8 +580,14 @@ function delimiterChosen() {
 function describeExports() {
   const names = page.names;
   element('export-note').textContent =
-    `${names.csv}, ${names.json} and ${names.html} are in UTF-8, decoded from ${codePageShown().label}, as the report is shown; ` +
+    `${names.csv}, ${names.json} and ${names.html} are in UTF-8, decoded from ${codePageShown().label}` +
+    `${chosenFromText()}, as the report is shown; ` +
     `${names.csv} separates its fields by ${delimiterChosen().label}.`;
+}
+
+// What the notes add when the code page shown is the one the text chose.
+function chosenFromText() {
+  return page.report && page.report.codePageFromText ? ', which its accented letters read best in' : '';
 }
 
 function codePageShown() {
@@ -636,13 +643,16 @@ function listDrinks(keep) {
   }
   const listing = {keep};
   page.listing = listing;
-  const codePage = codePageShown();
+  // A report's first listing decodes the drinks from the code page their
+  // text reads best in, and the report is shown in it too; a code page the
+  // reader chooses holds from then on.
+  const fromText = report.codePage === null;
   if (!keep) {
     drinksView.status('loading', 'Listing the drinks…');
   }
   const unlisted = reason => drinksView.status('failed', `The drinks cannot be listed (${reason}); the report and ` +
                                                          'the exports are as they were.');
-  converter.run({format: 'json', codePage: codePage.name}, report.files).then(outcome => {
+  converter.run({format: 'json', codePage: fromText ? 'auto' : codePageShown().name}, report.files).then(outcome => {
     if (page.listing !== listing) {
       return;
     }
@@ -651,8 +661,18 @@ function listDrinks(keep) {
       unlisted(first ? `${first.file}: ${first.reason}` : `the program's status was ${outcome.status}`);
       return;
     }
-    const source = `The drinks of ${page.names.drinks1} and ${page.names.drinks2}, decoded from ${codePage.label}, ` +
-                   'as the report is shown.';
+    if (fromText) {
+      report.codePage = outcome.codePage;
+      report.codePageFromText = true;
+      if (element('codepage').value !== outcome.codePage) {
+        element('codepage').value = outcome.codePage;
+        showReport();
+      } else {
+        describeExports();
+      }
+    }
+    const source = `The drinks of ${page.names.drinks1} and ${page.names.drinks2}, decoded from ${codePageShown().label}` +
+                   `${chosenFromText()}, as the report is shown.`;
     const warnings = report.warnings;
     outcome.file.blob.text().then(text => {
       if (page.listing === listing) {
@@ -819,7 +839,8 @@ function finishRun(run, outcome) {
   // The run is not over until the report is in place, so no new run can
   // begin in between.
   page.report = {size: blob.size, shown: outcome.file.head, files: run.files, converted: outcome.converted,
-                 warnings: outcome.warnings, url: URL.createObjectURL(blob)};
+                 warnings: outcome.warnings, url: URL.createObjectURL(blob), codePage: null,
+                 codePageFromText: false};
   showReport().then(() => {
     if (page.run !== run) {
       return;
@@ -913,6 +934,8 @@ for (const format of ['csv', 'json', 'html']) {
 }
 element('codepage').addEventListener('change', () => {
   if (page.report) {
+    page.report.codePage = element('codepage').value;
+    page.report.codePageFromText = false;
     showReport();
     if (page.listing) {
       listDrinks(true);

@@ -78,8 +78,26 @@ Module.drinkconv = {
       wakeUp(given);
     }
   },
+  // The program reads the input again from its start, as it does to
+  // choose the code page from the text: what is at hand of it is dropped,
+  // and so are the slices still on their way, as they come (in the order
+  // asked), and it is asked for anew.
+  restart: function (which) {
+    var input = drinkconvState.run.inputs[which];
+    if (input.given === 0) {
+      return;
+    }
+    input.dropping = input.inFlight;
+    input.slices = [];
+    input.used = 0;
+    input.asked = 0;
+    input.given = 0;
+  },
   message: function (text) {
     drinkconvState.run.messages.push(text);
+  },
+  codePage: function (name) {
+    drinkconvState.run.codePage = name;
   },
   failure: function (role, file, error, reason) {
     drinkconvState.run.failures.push({role: role, file: file, error: error, reason: reason});
@@ -95,7 +113,8 @@ Module.drinkconv = {
 // What the page said of one input: its size, and the first slice of it,
 // sent with the request; without that slice the file could not be read.
 function drinkconvInput(file) {
-  var input = {size: 0, asked: 0, given: 0, slices: [], used: 0, failed: false, waiting: null};
+  var input = {size: 0, asked: 0, given: 0, slices: [], used: 0, failed: false, waiting: null, inFlight: 0,
+               dropping: 0};
   if (file && file.bytes) {
     input.size = file.size;
     input.asked = file.bytes.byteLength;
@@ -115,6 +134,7 @@ function drinkconvAskAhead(run, which) {
     postMessage({job: run.job, type: 'read', role: drinkconvInputRoles[which], offset: input.asked,
                  length: length});
     input.asked += length;
+    input.inFlight += 1;
   }
   var held = run.inputs.reduce(function (sum, each) { return sum + each.asked - each.given; }, 0);
   run.mostHeld = Math.max(run.mostHeld, held);
@@ -152,6 +172,11 @@ function drinkconvArrived(data) {
   }
   var which = drinkconvInputRoles.indexOf(data.role);
   var input = run.inputs[which];
+  input.inFlight -= 1;
+  if (input.dropping > 0) {
+    input.dropping -= 1;
+    return;
+  }
   if (!data.bytes) {
     input.failed = true;
   } else {
@@ -232,7 +257,7 @@ function drinkconvRunProgram(request) {
 
 // A run of the program for `request`, answered with "done" once it is over.
 function drinkconvStart(request) {
-  var run = {job: request.job, quiet: Boolean(request.quiet), console: '', bytesRead: 0, converted: 0,
+  var run = {job: request.job, quiet: Boolean(request.quiet), console: '', bytesRead: 0, converted: 0, codePage: '',
              failures: [], warnings: [], messages: [], mostHeld: 0,
              inputs: [drinkconvInput(request.drinks1), drinkconvInput(request.drinks2)]};
   drinkconvState.run = run;
@@ -243,7 +268,7 @@ function drinkconvStart(request) {
     drinkconvState.run = null;
     postMessage({
       job: run.job, type: 'done', status: status, converted: run.converted,
-      failures: run.failures, warnings: run.warnings, messages: run.messages,
+      failures: run.failures, warnings: run.warnings, messages: run.messages, codePage: run.codePage,
       // What the run held at most: the program's memory, which never
       // shrinks, and the slices of the inputs asked for and not yet read.
       memory: {program: HEAPU8.length, slices: run.mostHeld},

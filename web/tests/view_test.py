@@ -14,7 +14,7 @@ from selenium.webdriver.common.keys import Keys
 
 import behaviour_test
 from accessibility_test import AxeChecks
-from harness import ARGUMENTS, CODECS, EXAMPLES, NATIVE_SECONDS, PageTestCase, limit_file_size, run_native
+from harness import ARGUMENTS, CODECS, EXAMPLES, NATIVE_SECONDS, PageTestCase, decoded, limit_file_size, run_native
 
 FIELDS = ("drink_type", "temperature", "serve_at", "seasons")
 LEGENDS = {"drink_type": "Drink type", "temperature": "Temperature", "serve_at": "Serve at", "seasons": "Season"}
@@ -228,6 +228,55 @@ class DrinksView(AxeChecks, PageTestCase):
         self.assertTrue(self.driver.execute_script(
             "return document.querySelector('.drinks-no-match').getClientRects().length > 0"))
         self.assert_count(0, 3)
+
+    def test_the_drinks_and_the_report_are_shown_in_the_code_page_their_text_reads_best_in(self):
+        sample = ((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
+        databases = (
+            ("the sample", sample, "437"),
+            ("Latin-1", (b"Pi\xf1a Colada 12 2   9311200 Cr\xe8me br\xfbl\xe9e\r\n", b"Gl\xf6gg\r\n"), "latin1"),
+            ("Windows-1252", (b"Planter\x92s Punch 21 13  3451234 Cr\xe8me br\xfbl\xe9e\r\n", b"Caf\xe9\r\n"),
+             "1252"),
+            ("code page 850", (b"Lim\xc6o 21 13  3451234 Cacha\x87a\r\n", b"Sm\x9brrebr\x9bd, caf\x82\r\n"), "850"),
+            ("ASCII alone", (b"Margarita 21 13  3451234 Tequila, lime\r\n", b"Shake well.\r\n"), "437"),
+        )
+        for name, (drinks1, drinks2), code_page in databases:
+            with self.subTest(database=name):
+                # The page chosen before must not carry over to the next report.
+                self.driver.execute_script(
+                    "const select = document.getElementById('codepage'); select.value = arguments[0];"
+                    "select.dispatchEvent(new Event('change'));", "1252" if code_page == "437" else "437")
+                directory = self.database(drinks1, drinks2)
+                self.converted(directory)
+                native = json.loads(self.native_export(directory, "json", code_page="auto"))
+                self.assertEqual(native["code_page"], code_page)
+                self.wait_for(lambda: self.driver.execute_script(
+                    "return document.getElementById('codepage').value") == code_page,
+                    f"the page to choose {code_page}")
+                self.wait_listed()
+                self.assert_shows(native["records"])
+                self.assertIn("which its accented letters read best in", self.text_of("export-note"))
+                self.wait_for(lambda: self.driver.execute_script(
+                    "return !document.getElementById('report').hasAttribute('aria-busy')"), "the report to be decoded")
+                report = run_native(self.database(drinks1, drinks2))[0]
+                self.assertEqual(self.text_of("report"), decoded(report, CODECS[code_page]))
+        # A database larger than a slice is read to its Ctrl-Z, and then
+        # again from its start, while slices past the Ctrl-Z are on their way.
+        generated = self.large_database()
+        drinks1 = (generated / "drinks1.dat").read_bytes()
+        end = drinks1.index(b"\r\n", 1024 * 1024) + 2
+        directory = self.database(drinks1[:end] + b"\x1a" + drinks1[end:], (generated / "drinks2.dat").read_bytes())
+        native = json.loads(self.native_export(directory, "json", code_page="auto"))
+        self.converted(directory)
+        self.wait_for(lambda: self.driver.execute_script(
+            "return document.getElementById('codepage').value") == native["code_page"], "the page to choose")
+        self.assert_count(len(native["records"]), len(native["records"]))
+        # A new user finds the sample's Pi\u00f1a Colada without its accent.
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        self.wait_listed()
+        self.search("pina")
+        self.assertEqual([card["name"] for card in self.cards()], ["Pi\u00f1a Colada"])
 
     def test_facets_narrow_and_count_what_the_other_filters_leave(self):
         records = json.loads(self.native_export(EXAMPLES, "json"))["records"]
