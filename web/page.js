@@ -18,8 +18,9 @@ const progressBarFrom = 1024 * 1024;
 // Why a run, or a decoding, ended without the program's answer: 'stopped'
 // (cancelled, or dropped with the worker another one's fault ended),
 // 'silent' (the worker stopped answering), 'fault' (the worker failed, for
-// a reason the message gives), 'unstarted' (it never started) or 'unkept'
-// (the browser did not keep the file the program wrote).
+// a reason the message gives), 'unstarted' (it never started), 'unkept'
+// (the browser did not keep the file the program wrote) or 'unwritten'
+// (the file the run streamed to refused a write, for the reason given).
 class RunEnded extends Error {
   constructor(why, text) {
     super(text || why);
@@ -32,13 +33,18 @@ class RunEnded extends Error {
 // the worker, the slices of the inputs it asks for, the pieces of the file
 // it hands back, or the watchdog that notices when it has gone. The first
 // worker's `ready` gives the names of the program's files, code pages and
-// delimiters.
+// delimiters. A run given a sink (a file's writable stream) writes its
+// file there as it comes, in order, instead of gathering it in a Blob.
 class Converter {
   // The file a run writes comes in pieces; they are gathered into one Blob
   // this many bytes at a time. Each Blob costs the browser a round of its
   // own, which slows its reading of the inputs meanwhile: a few large ones
   // cost far less than many small ones.
   static pieceBatch = 64 * 1024 * 1024;
+  // While this much of what a run wrote is still on its way into its sink,
+  // the slices of its inputs are held back, and so the program waits: a
+  // disk slower than the program never has the page hold the file.
+  static writesAhead = 64 * 1024 * 1024;
   // How much of each input goes with a run; the worker asks for the rest a
   // slice at a time, as the program reads on.
   static firstSliceSize = 4 * 1024 * 1024;
@@ -76,18 +82,24 @@ class Converter {
   // --delimiter=delimiter` would ('' leaves the program's default) on
   // `files` ({drinks1, drinks2}). Resolves with the program's answer (status,
   // converted, failures, warnings, messages, the code page it decoded from,
-  // which 'auto' chooses) and, for a status of 0, `file`:
-  // the Blob it wrote and its first bytes as `head`. Rejects with RunEnded.
+  // which 'auto' chooses) and, for a status of 0, `file`: its `size`, its
+  // first bytes as `head` and the Blob it wrote, or null where it went to
+  // `sink`, which is then closed. Rejects with RunEnded, having aborted the
+  // sink: what the run wrote there is dropped.
   // Without onConsole the run is quiet: its console stays in the worker.
-  run({format, codePage = '', delimiter = ''}, files, {onConsole = null, onProgress = null} = {}) {
+  run({format, codePage = '', delimiter = ''}, files, {onConsole = null, onProgress = null, sink = null} = {}) {
     return new Promise((resolve, reject) => {
-      const job = this.#add({files, onConsole, onProgress, resolve, reject, posted: false, parts: [], batch: [],
+      const fail = ended => {
+        Converter.#abort(sink);
+        reject(ended);
+      };
+      const job = this.#add({files, onConsole, onProgress, resolve, reject: fail, posted: false, parts: [], batch: [],
                              batchLength: 0, kept: [], head: new Uint8Array(shownReportLimit), headLength: 0,
-                             owed: 0,
+                             size: 0, owed: 0, sink, written: Promise.resolve(), pending: 0, waitingForRoom: [],
                              reading: {drinks1: Promise.resolve(), drinks2: Promise.resolve()}});
       const run = this.#jobs.get(job);
       Promise.all([Converter.#firstSlice(files.drinks1), Converter.#firstSlice(files.drinks2),
-                   Converter.#sizeStorage()])
+                   sink ? null : Converter.#sizeStorage()])
         .then(([drinks1, drinks2]) => {
           if (this.#jobs.get(job) !== run) {
             return;
@@ -176,7 +188,7 @@ class Converter {
     if (data.type === 'read') {
       this.#readSlice(job, data);
     } else if (data.type === 'piece') {
-      Converter.#takePiece(job, new Uint8Array(data.bytes));
+      this.#takePiece(data.job, job, new Uint8Array(data.bytes));
     } else if (data.type === 'console') {
       if (job.onConsole) {
         job.onConsole(data.text);
@@ -196,6 +208,7 @@ class Converter {
       const {status, converted, failures, warnings, messages, memory, codePage} = data;
       const answer = {status, converted, failures, warnings, messages, memory, codePage, file: null};
       if (status !== 0) {
+        Converter.#abort(job.sink);
         job.resolve(answer);
         return;
       }
@@ -241,7 +254,8 @@ class Converter {
     const file = run.files[data.role];
     const read = file.slice(data.offset, data.offset + data.length).arrayBuffer()
       .then(bytes => bytes.byteLength === data.length ? bytes : null, () => null);
-    run.reading[data.role] = Promise.all([read, run.reading[data.role]]).then(([bytes]) => {
+    run.reading[data.role] = Promise.all([read, run.reading[data.role]]).then(([bytes]) => Converter.#room(run)
+      .then(() => bytes)).then(bytes => {
       run.owed -= 1;
       this.#hear();
       if (this.#jobs.get(data.job) === run) {
@@ -250,20 +264,68 @@ class Converter {
     });
   }
 
-  // A piece of the file the program writes, as it writes it. The pieces
-  // become Blobs a batch at a time, so that the browser may keep them out
-  // of the page's memory; the file is the Blob of all of them. Its
-  // beginning, which the page shows, is kept aside as it comes.
-  static #takePiece(run, bytes) {
+  // A piece of the file the program writes, as it writes it. Without a
+  // sink, the pieces become Blobs a batch at a time, so that the browser
+  // may keep them out of the page's memory; the file is the Blob of all of
+  // them. Its beginning, which the page shows, is kept aside as it comes.
+  #takePiece(job, run, bytes) {
     if (run.headLength < run.head.length) {
       const taken = bytes.subarray(0, run.head.length - run.headLength);
       run.head.set(taken, run.headLength);
       run.headLength += taken.length;
     }
+    run.size += bytes.length;
+    if (run.sink) {
+      this.#write(job, run, bytes);
+      return;
+    }
     run.batch.push(bytes);
     run.batchLength += bytes.length;
     if (run.batchLength >= Converter.pieceBatch) {
       Converter.#endBatch(run);
+    }
+  }
+
+  // Each piece is handed to the sink once the one before is written, so
+  // the file is written in order whatever the sink; the first write that
+  // fails ends the run, and the worker with it.
+  #write(job, run, bytes) {
+    run.pending += bytes.length;
+    run.written = run.written.then(() => run.sink.write(bytes)).then(() => {
+      run.pending -= bytes.length;
+      if (run.pending <= Converter.writesAhead) {
+        for (const goOn of run.waitingForRoom.splice(0)) {
+          goOn();
+        }
+      }
+    });
+    run.written.catch(error => {
+      if (this.#jobs.get(job) === run) {
+        this.#jobs.delete(job);
+        run.reject(new RunEnded('unwritten', Converter.#reasonOf(error)));
+        this.#restart('stopped');
+      }
+    });
+  }
+
+  // Resolves once the run may have its next slice: at once, but while too
+  // much of its file waits to be written.
+  static #room(run) {
+    if (run.pending <= Converter.writesAhead) {
+      return Promise.resolve();
+    }
+    return new Promise(goOn => run.waitingForRoom.push(goOn));
+  }
+
+  static #reasonOf(error) {
+    const text = error instanceof Error ? error.message || error.name : String(error);
+    return text.replace(/\.$/, '');
+  }
+
+  // A sink that has failed refuses its abort too; either way it is done.
+  static #abort(sink) {
+    if (sink) {
+      sink.abort().catch(() => {});
     }
   }
 
@@ -277,20 +339,35 @@ class Converter {
 
   // The file is offered only once every part of it is known to be kept: a
   // download that fails cannot be seen from the page.
+  // A file streamed to a sink is whole once the sink has closed.
   static async #fileOf(run) {
+    const head = run.head.subarray(0, run.headLength);
+    if (run.sink) {
+      try {
+        await run.written;
+        await run.sink.close();
+      } catch (error) {
+        throw new RunEnded('unwritten', Converter.#reasonOf(error));
+      }
+      return {blob: null, size: run.size, head};
+    }
     Converter.#endBatch(run);
     const blob = new Blob(run.parts, {type: 'application/octet-stream'});
     const kept = await Promise.all([...run.kept, Converter.#isKept(blob)]);
     if (kept.includes(false)) {
       throw new RunEnded('unkept');
     }
-    return {blob, head: run.head.subarray(0, run.headLength)};
+    return {blob, size: blob.size, head};
   }
 }
 
 const element = id => document.getElementById(id);
 const inputs = {drinks1: element('drinks1'), drinks2: element('drinks2')};
 const convertButton = element('convert');
+// Where the browser lets a page write a file the user chooses, Convert can
+// write the report there as it is made; elsewhere only Convert is offered.
+const convertSaveAsButton = element('convert-save-as');
+const canSaveAs = typeof window.showSaveFilePicker === 'function';
 const cancelButton = element('cancel');
 const saveButton = element('save');
 // The Save button of each format, by the value that names it on the
@@ -326,14 +403,17 @@ const page = {
   copyPatterns: null,
   // Files dropped before the names came, taken once they have.
   droppedEarly: null,
-  // The run going: its format and the files it reads.
+  // The run going: its format, the files it reads and the name of the file
+  // it is written to, if it is.
   run: null,
+  // Whether the browser is asking where to write the report.
+  choosingFile: false,
   // Whether the files chosen now are other than those of the last run.
   choiceIsNew: true,
   // Why files of the last drop were not taken, if some were not.
   dropNote: '',
   // The report shown: its size, first bytes, files, what the run said, and
-  // the URL of its Blob.
+  // the URL of its Blob, or the name of the file it was written to instead.
   report: null,
   // The export saved last, kept until the next so that its download can end.
   exportUrl: null,
@@ -435,11 +515,14 @@ function showHint() {
   }
   element('hint').textContent = [page.dropNote, wanted].filter(Boolean).join(' ');
   convertButton.disabled = Boolean(page.run) || !(one && two);
+  convertSaveAsButton.disabled = convertButton.disabled;
 }
 
 function withdrawReport() {
   if (page.report) {
-    URL.revokeObjectURL(page.report.url);
+    if (page.report.url) {
+      URL.revokeObjectURL(page.report.url);
+    }
     page.report = null;
   }
   page.decoding = null;
@@ -595,6 +678,12 @@ function codePageShown() {
   return {name: select.value, label: select.selectedOptions[0].textContent};
 }
 
+// Where the whole report is: in the file it was written to as it was
+// made, or in the one Save gives.
+function savedReport() {
+  return page.report.savedAs || `the saved ${page.names.report}`;
+}
+
 // The program decodes the report in the worker, with the tables its
 // exports use; the report is busy until the text for the code page chosen
 // last is in place. Resolves then, or once another is asked for.
@@ -603,7 +692,7 @@ function showReport() {
   const note = element('report-note');
   note.hidden = report.shown.length === report.size;
   note.textContent = `Showing the first ${readableSize(report.shown.length)} of ${readableSize(report.size)}; ` +
-                     `the saved ${page.names.report} holds all of it.`;
+                     `${savedReport()} holds all of it.`;
   describeExports();
   const view = element('report');
   view.setAttribute('aria-busy', 'true');
@@ -626,7 +715,8 @@ function showReport() {
     }
     view.textContent = '';
     note.hidden = false;
-    note.textContent = `The report cannot be shown (${ended.message}); Save ${page.names.report} still gives it.`;
+    note.textContent = report.savedAs ? `The report cannot be shown (${ended.message}); ${report.savedAs} holds it.`
+                                      : `The report cannot be shown (${ended.message}); Save ${page.names.report} still gives it.`;
     view.removeAttribute('aria-busy');
     return null;
   });
@@ -735,9 +825,15 @@ function endRun(state, focusTarget) {
   showHint();
 }
 
+// Whether Convert may start now.
+function canConvert() {
+  return !page.run && chosen('drinks1') && chosen('drinks2');
+}
+
 // Convert reads the files chosen now; an export reads again those the
 // report shown came from, so that all three files are of one database.
-function startRun(format) {
+// The report goes to `saveTo` ({name, writable}) as it is made, if given.
+function startRun(format, saveTo = null) {
   const exporting = format !== 'report';
   if (exporting && !page.report) {
     return;
@@ -752,13 +848,14 @@ function startRun(format) {
     clearResults();
     page.choiceIsNew = false;
   }
-  const run = {format, files};
+  const run = {format, files, savedAs: saveTo && saveTo.name};
   page.run = run;
   setState('running');
   const progressTotal = files.drinks1.size;
   element('progress').value = 0;
   element('progress-box').hidden = progressTotal < progressBarFrom;
-  element('status').textContent = exporting ? `Making ${page.names[format]}…` : 'Converting…';
+  element('status').textContent = exporting ? `Making ${page.names[format]}…`
+                                 : saveTo ? `Converting into ${saveTo.name}…` : 'Converting…';
   cancelButton.hidden = false;
   cancelButton.focus();
   setSavesEnabled(false);
@@ -782,8 +879,36 @@ function startRun(format) {
       element('progress').value = bytesRead / progressTotal;
     }
   });
-  converter.run(choices, files, {onConsole, onProgress})
-    .then(current(outcome => finishRun(run, outcome)), current(failRunEnded));
+  converter.run(choices, files, {onConsole, onProgress, sink: saveTo && saveTo.writable})
+    .then(current(outcome => finishRun(run, outcome)), current(ended => failRunEnded(run, ended)));
+}
+
+// The file is asked for on the click, as the browser wants, and nothing
+// changes until it is given: a dialog dismissed leaves the page as it was.
+async function convertAndSaveAs() {
+  if (!canConvert() || page.choosingFile) {
+    return;
+  }
+  let name = page.names.report;
+  page.choosingFile = true;
+  try {
+    const handle = await window.showSaveFilePicker({suggestedName: name});
+    name = handle.name;
+    const writable = await handle.createWritable();
+    if (!canConvert()) {
+      writable.abort().catch(() => {});
+      return;
+    }
+    startRun('report', {name, writable});
+  } catch (error) {
+    if (error.name === 'AbortError') {
+      return;
+    }
+    element('status').textContent = `The browser would not let the page write ${name} ` +
+      `(${error.message || error.name}): press Convert to keep the report in the page and save it from there.`;
+  } finally {
+    page.choosingFile = false;
+  }
 }
 
 // One sentence that says what went wrong and what to do about it, from
@@ -799,8 +924,9 @@ function adviceFor(failures) {
   return 'The conversion failed: reload the page and convert again.';
 }
 
-function summaryOf(output, outcome, size) {
-  const parts = [`Converted ${plural(outcome.converted, 'drink')}: ${output} holds ${readableSize(size)}.`];
+function summaryOf(output, outcome, size, savedAs) {
+  const saved = savedAs ? `, written to ${savedAs}` : '';
+  const parts = [`Converted ${plural(outcome.converted, 'drink')}: ${output} holds ${readableSize(size)}${saved}.`];
   if (outcome.warnings.length === 0) {
     parts.push('No warnings.');
   } else {
@@ -824,7 +950,7 @@ function finishRun(run, outcome) {
   }
   const blob = outcome.file.blob;
   const format = run.format;
-  const summary = summaryOf(page.names[format], outcome, blob.size);
+  const summary = summaryOf(page.names[format], outcome, outcome.file.size, run.savedAs);
   const state = outcome.warnings.length > 0 ? 'warned' : 'converted';
   if (format !== 'report') {
     if (page.exportUrl) {
@@ -838,9 +964,10 @@ function finishRun(run, outcome) {
   }
   // The run is not over until the report is in place, so no new run can
   // begin in between.
-  page.report = {size: blob.size, shown: outcome.file.head, files: run.files, converted: outcome.converted,
-                 warnings: outcome.warnings, url: URL.createObjectURL(blob), codePage: null,
-                 codePageFromText: false};
+  // A report written to a file as it was made has no Blob to save again.
+  page.report = {size: outcome.file.size, shown: outcome.file.head, files: run.files, converted: outcome.converted,
+                 warnings: outcome.warnings, url: blob && URL.createObjectURL(blob), savedAs: run.savedAs,
+                 codePage: null, codePageFromText: false};
   showReport().then(() => {
     if (page.run !== run) {
       return;
@@ -849,13 +976,14 @@ function finishRun(run, outcome) {
     for (const button of Object.values(saveButtons)) {
       button.hidden = false;
     }
+    saveButton.hidden = Boolean(run.savedAs);
     element('export-note').hidden = false;
     element('codepage-row').hidden = false;
     element('delimiter-row').hidden = false;
     // The drinks first, where the eye is; the report and the console are a
     // tab away, and the Save buttons just above.
     selectTab(tabs.drinks);
-    endRun(state, saveButton);
+    endRun(state, run.savedAs ? element('status') : saveButton);
     listDrinks(false);
   });
 }
@@ -866,8 +994,12 @@ function failRun(advice) {
 }
 
 // A run that ended without the program's answer.
-function failRunEnded(ended) {
-  if (ended.why === 'silent') {
+function failRunEnded(run, ended) {
+  if (ended.why === 'unwritten') {
+    failRun(`${run.savedAs} could not be written (${ended.message}), so the report was not saved. Free some space ` +
+            'or choose another file with Convert and save as…, or press Convert to keep the report in the page ' +
+            'and save it from there.');
+  } else if (ended.why === 'silent') {
     failRun('The converter stopped answering, perhaps for want of memory: nothing was made. ' +
             'Close other tabs, reload the page and convert again.');
   } else if (ended.why === 'unkept') {
@@ -891,7 +1023,8 @@ function cancelRun() {
   converter.cancel();
   if (run.format === 'report') {
     withdrawReport();
-    element('status').textContent = 'Stopped: no report was made. Press Convert to start again.';
+    const unwritten = run.savedAs ? ` and nothing was written to ${run.savedAs}` : '';
+    element('status').textContent = `Stopped: no report was made${unwritten}. Press Convert to start again.`;
     page.choiceIsNew = true;
   } else {
     element('status').textContent = `Stopped: ${page.names[run.format]} was not made.`;
@@ -910,7 +1043,7 @@ function download(url, name) {
 }
 
 function saveReport() {
-  if (page.report) {
+  if (page.report && page.report.url) {
     download(page.report.url, page.names.report);
   }
 }
@@ -927,6 +1060,8 @@ function choiceChanged() {
 inputs.drinks1.addEventListener('change', choiceChanged);
 inputs.drinks2.addEventListener('change', choiceChanged);
 convertButton.addEventListener('click', () => startRun('report'));
+convertSaveAsButton.hidden = !canSaveAs;
+convertSaveAsButton.addEventListener('click', convertAndSaveAs);
 cancelButton.addEventListener('click', cancelRun);
 saveButton.addEventListener('click', saveReport);
 for (const format of ['csv', 'json', 'html']) {

@@ -9,11 +9,12 @@ import os
 import pathlib
 import resource
 import subprocess
+import time
 
 from selenium.webdriver.common.keys import Keys
 
 from harness import (ARGUMENTS, CODECS, EXAMPLES, LARGE_DATABASE, NATIVE_SECONDS, SESSION, PageTestCase, decoded,
-                     shown_console)
+                     run_native, shown_console)
 
 MIB = 1024 * 1024
 
@@ -217,3 +218,248 @@ class ConvertsAnyDatabase(PageTestCase):
                       f"drinks.out to be saved, {length} bytes")
         self.assertEqual(saved.stat().st_size, length)
         self.assertEqual(sha256_of(saved), sha256_of(report))
+
+
+# The browser's Save dialog, answered at once from the page's own private
+# storage (the one file system a test can reach without a dialog): it
+# gives the file window.chosenName, or is dismissed when that is null.
+# What the page asks of it and of the file's stream is noted in
+# window.sinkCalls. The stream fails as a full disk would at the write
+# numbered window.failWriteAt (from 1) or at its close if window.failClose;
+# while window.writeGate is a promise, each write waits for it. Every
+# slice of an input the page hands its worker is counted, and so are those
+# it had handed over by the first write, in window.slicesAtFirstWrite.
+STAND_IN_DIALOG = """
+window.pickerAsked = [];
+window.sinkCalls = [];
+window.chosenName = 'chosen report.out';
+window.failWriteAt = 0;
+window.failClose = false;
+window.writeGate = null;
+window.slicesPosted = 0;
+const full = () => new DOMException('The disk is full.', 'QuotaExceededError');
+window.showSaveFilePicker = async ({suggestedName}) => {
+  window.pickerAsked.push(suggestedName);
+  if (window.chosenName === null) {
+    throw new DOMException('The user aborted a request.', 'AbortError');
+  }
+  const directory = await navigator.storage.getDirectory();
+  const handle = await directory.getFileHandle(window.chosenName, {create: true});
+  return {name: handle.name, createWritable: async () => {
+    const writable = await handle.createWritable();
+    let writes = 0;
+    return {
+      write: async bytes => {
+        writes += 1;
+        window.sinkCalls.push('write');
+        if (writes === 1) window.slicesAtFirstWrite = window.slicesPosted;
+        await window.writeGate;
+        if (writes === window.failWriteAt) throw full();
+        return writable.write(bytes);
+      },
+      close: async () => {
+        window.sinkCalls.push('close');
+        if (window.failClose) throw full();
+        return writable.close();
+      },
+      abort: async () => {
+        window.sinkCalls.push('abort');
+        return writable.abort();
+      },
+    };
+  }};
+};
+const postSlice = Worker.prototype.postMessage;
+Worker.prototype.postMessage = function (...message) {
+  if (message[0].type === 'slice') window.slicesPosted += 1;
+  return postSlice.apply(this, message);
+};
+"""
+
+# Downloads the file `name` of the page's private storage, and gives its
+# size when it has none to give.
+DOWNLOAD_STORED = """
+const [name, done] = arguments;
+navigator.storage.getDirectory().then(directory => directory.getFileHandle(name)).then(handle => handle.getFile())
+  .then(file => {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(file);
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    done(file.size);
+  }, error => done(String(error)));
+"""
+
+STORED_SIZE = """
+const [name, done] = arguments;
+navigator.storage.getDirectory().then(directory => directory.getFileHandle(name)).then(handle => handle.getFile())
+  .then(file => done(file.size), error => done(String(error)));
+"""
+
+CLEAR_STORED = """
+const done = arguments[0];
+navigator.storage.getDirectory().then(async directory => {
+  for await (const name of directory.keys()) await directory.removeEntry(name);
+}).then(() => done(null), error => done(String(error)));
+"""
+
+
+class SavesAsItConverts(PageTestCase):
+    """Convert and save as…, where the browser can write a file the user
+    chooses: the report goes there as it is made, from a page served over
+    http (the private storage the stand-in dialog writes to is refused to
+    a page opened from disk)."""
+
+    NO_DIALOG = "WebKit has no Save dialog for a page; that it offers no Convert and save as… is tested"
+
+    def page_url(self):
+        return SESSION.served_url
+
+    def tearDown(self):
+        if ARGUMENTS.engine == "chromium":
+            self.assertIsNone(self.driver.execute_async_script(CLEAR_STORED))
+        super().tearDown()
+        self.assertEqual(set(SESSION.server.requests()), {"GET /drinkconv.html"})
+
+    def stand_in_dialog(self, directory):
+        self.driver.execute_script(STAND_IN_DIALOG)
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+
+    def sink_calls(self):
+        return self.driver.execute_script("return window.sinkCalls")
+
+    def stored(self, name):
+        """The bytes of the file `name` in the page's private storage."""
+        self.clear_downloads()
+        size = self.driver.execute_async_script(DOWNLOAD_STORED, name)
+        self.assertIsInstance(size, int, size)
+        path = pathlib.Path(self.downloads, name)
+        self.wait_for(lambda: os.listdir(self.downloads) == [name] and path.stat().st_size >= size,
+                      f"{name} to be read back, {size} bytes")
+        return path.read_bytes()
+
+    def test_convert_and_save_as_is_offered_where_the_browser_has_the_dialog(self):
+        # As the engines are: Chromium has the dialog, WebKit has not.
+        has_dialog = self.driver.execute_script("return typeof window.showSaveFilePicker === 'function'")
+        self.assertEqual(has_dialog, ARGUMENTS.engine == "chromium")
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.assertEqual(self.shown("convert-save-as"), has_dialog)
+        if ARGUMENTS.engine != "chromium":
+            return
+        self.assertTrue(self.element("convert-save-as").is_enabled())
+        # The same Chromium without the dialog, taken away before the page's
+        # script looks for it.
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "delete window.showSaveFilePicker; delete Window.prototype.showSaveFilePicker;"})
+        try:
+            self.open_page()
+            self.assertFalse(self.driver.execute_script("return 'showSaveFilePicker' in window"))
+            self.assertFalse(self.shown("convert-save-as"))
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
+
+    def test_the_report_written_as_it_is_made_is_the_programs_own(self):
+        self.only_in_chromium(self.NO_DIALOG)
+        # Large enough that the program has to ask for more of drinks1.dat
+        # after its first write, whenever the page reads it.
+        directory = self.large_database(40 * MIB)
+        report, stdout, messages, status = run_native(self.database((directory / "drinks1.dat").read_bytes(),
+                                                                    (directory / "drinks2.dat").read_bytes()))
+        self.assertEqual((status, messages), (0, []))
+        self.stand_in_dialog(directory)
+        # The disk holds every write back, and the page may have no piece
+        # waiting for it when it hands over a slice: from the first write
+        # on, the program waits on its input, having written what it could.
+        self.driver.execute_script("Converter.writesAhead = 0;"
+                                   "window.writeGate = new Promise(open => { window.openGate = open; })")
+        self.element("convert-save-as").click()
+        self.wait_for(lambda: self.driver.execute_script("return window.piecesSeen > 0"), "a piece of the report")
+        time.sleep(1)
+        held = self.driver.execute_script("return window.slicesAtFirstWrite")
+        self.assertEqual(self.driver.execute_script("return [window.slicesPosted, window.sinkCalls]"),
+                         [held, ["write"]])
+        self.assertEqual((self.state(), self.text_of("status")), ("running", "Converting into chosen report.out…"))
+        self.driver.execute_script("window.writeGate = null; window.openGate()")
+        self.wait_for(lambda: self.state() != "running", "the run to end")
+        self.assertEqual(self.state(), "converted", self.text_of("status"))
+        self.assertEqual(self.driver.execute_script("return window.pickerAsked"), ["drinks.out"])
+        calls = self.sink_calls()
+        self.assertEqual(calls, ["write"] * (len(calls) - 1) + ["close"])
+        self.assertGreater(self.driver.execute_script("return window.slicesPosted"), held)
+        self.assert_summary_tells(stdout.count(b"."), len(report), [])
+        self.assertIn(", written to chosen report.out. No warnings.", self.text_of("status"))
+        # Nothing is offered that has nothing behind it: the report is where
+        # it was written, as the summary, which has the focus, says.
+        self.assertFalse(self.shown("save"))
+        self.assertEqual(self.focused(), "status")
+        for id in ("save-csv", "save-json", "save-html"):
+            self.assertTrue(self.shown(id), id)
+        self.wait_listed()
+        self.show_tab("report")
+        self.assertTrue(self.text_of("report-note").endswith("; chosen report.out holds all of it."),
+                        self.text_of("report-note"))
+        self.assertEqual(self.text_of("report"), decoded(report[:256 * 1024], "cp437"))
+        self.assertEqual(self.stored("chosen report.out"), report)
+
+    def test_a_file_that_refuses_a_write_ends_the_run_with_a_sentence(self):
+        self.only_in_chromium(self.NO_DIALOG)
+        directory = self.large_database()
+        sentence = ("chosen report.out could not be written (The disk is full), so the report was not saved. "
+                    "Free some space or choose another file with Convert and save as…, or press Convert to keep "
+                    "the report in the page and save it from there.")
+        for fault in ("window.failWriteAt = 1", "window.failWriteAt = 3", "window.failClose = true"):
+            with self.subTest(fault=fault):
+                self.open_page()
+                self.stand_in_dialog(directory)
+                self.driver.execute_script(fault)
+                self.element("convert-save-as").click()
+                self.wait_for(lambda: self.state() != "running", "the run to end")
+                self.assertEqual((self.state(), self.text_of("status")), ("failed", sentence))
+                self.assertEqual(self.focused(), "status")
+                for id in ("save", "save-csv", "save-json", "save-html", "report", "cancel"):
+                    self.assertFalse(self.shown(id), id)
+                self.assertEqual(self.sink_calls()[-1], "abort")
+                self.assertEqual(self.driver.execute_script("return window.faultsSeen"), [])
+        # As the sentence says: the next Convert and save as… writes the
+        # whole report, by a worker of its own.
+        self.driver.execute_script("window.failClose = false; window.sinkCalls = []")
+        self.element("convert-save-as").click()
+        self.wait_for(lambda: self.state() != "running", "the run to end")
+        self.assertEqual(self.state(), "converted", self.text_of("status"))
+        report, _, _, _ = run_native(self.database((directory / "drinks1.dat").read_bytes(),
+                                                   (directory / "drinks2.dat").read_bytes()))
+        self.assertEqual(self.stored("chosen report.out"), report)
+
+    def test_a_dismissed_dialog_changes_nothing_and_cancel_writes_nothing(self):
+        self.only_in_chromium(self.NO_DIALOG)
+        self.stand_in_dialog(EXAMPLES)
+        self.convert()
+        before = [self.state(), self.text_of("status"), self.shown("save"), self.runs_posted()]
+        self.assertEqual((before[0], before[2]), ("converted", True))
+        self.driver.execute_script("window.chosenName = null")
+        self.element("convert-save-as").click()
+        self.wait_for(lambda: self.driver.execute_script("return window.pickerAsked.length") == 1,
+                      "the dialog to be asked for")
+        self.assertEqual([self.state(), self.text_of("status"), self.shown("save"), self.runs_posted()], before)
+        self.assertEqual(self.sink_calls(), [])
+        # Cancelled in the middle of its run, a report written as it is
+        # made leaves nothing in its file.
+        directory = self.large_database()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.driver.execute_script("window.chosenName = 'cancelled.out'; window.heldSlices = []; window.piecesSeen = 0")
+        self.element("convert-save-as").click()
+        self.wait_for(lambda: self.driver.execute_script(
+            "return window.piecesSeen > 0 && window.heldSlices.length > 0"), "part of the report to come back")
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assertEqual(self.state(), "stopped")
+        self.assertEqual(self.text_of("status"), "Stopped: no report was made and nothing was written to "
+                                                 "cancelled.out. Press Convert to start again.")
+        self.release_slices()
+        self.wait_for(lambda: self.sink_calls()[-1:] == ["abort"], "the file's stream to be aborted")
+        self.assertNotIn("close", self.sink_calls())
+        self.assertEqual(self.driver.execute_async_script(STORED_SIZE, "cancelled.out"), 0)
