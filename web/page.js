@@ -168,7 +168,7 @@ class Converter {
 
   // Ends the worker that no longer answers, and everything it owed.
   #checkSilence() {
-    const owed = Array.from(this.#jobs.values()).filter(job => job.posted);
+    const owed = Array.from(this.#jobs.values()).filter(job => job.posted && !job.finishing);
     if (owed.length === 0 || owed.some(job => job.owed > 0) || performance.now() - this.#heardAt < Converter.silenceLimit) {
       return;
     }
@@ -204,15 +204,23 @@ class Converter {
       this.#jobs.delete(data.job);
       job.reject(new RunEnded('fault', data.text));
     } else if (data.type === 'done') {
-      this.#jobs.delete(data.job);
       const {status, converted, failures, warnings, messages, memory, codePage} = data;
       const answer = {status, converted, failures, warnings, messages, memory, codePage, file: null};
       if (status !== 0) {
+        this.#jobs.delete(data.job);
         Converter.#abort(job.sink);
         job.resolve(answer);
         return;
       }
-      Converter.#fileOf(job).then(file => job.resolve({...answer, file}), job.reject);
+      // The worker has no more to say, but the run is owed until its file
+      // is whole, which a sink may take long to make it: a Cancel still
+      // ends it, and aborts what it wrote.
+      job.finishing = true;
+      const settle = then => value => {
+        this.#jobs.delete(data.job);
+        then(value);
+      };
+      Converter.#fileOf(job).then(settle(file => job.resolve({...answer, file})), settle(job.reject));
     } else if (data.type === 'fault') {
       // The worker cannot go on: what else it owed is dropped with it.
       this.#jobs.delete(data.job);
@@ -247,21 +255,23 @@ class Converter {
   // handed over in the order asked, so that the program reads the file as
   // it lies; null where it cannot be read whole (the file changed or went
   // away since it was chosen), which the program reports, rather than
-  // convert a file cut short.
+  // convert a file cut short. While the run's sink is behind, the slice
+  // waits until it has caught up.
   #readSlice(run, data) {
     run.owed += 1;
     const worker = this.#worker;
     const file = run.files[data.role];
     const read = file.slice(data.offset, data.offset + data.length).arrayBuffer()
       .then(bytes => bytes.byteLength === data.length ? bytes : null, () => null);
-    run.reading[data.role] = Promise.all([read, run.reading[data.role]]).then(([bytes]) => Converter.#room(run)
-      .then(() => bytes)).then(bytes => {
-      run.owed -= 1;
-      this.#hear();
-      if (this.#jobs.get(data.job) === run) {
-        worker.postMessage({type: 'slice', job: data.job, role: data.role, bytes}, bytes ? [bytes] : []);
-      }
-    });
+    run.reading[data.role] = Promise.all([read, run.reading[data.role]])
+      .then(([bytes]) => Converter.#room(run).then(() => bytes))
+      .then(bytes => {
+        run.owed -= 1;
+        this.#hear();
+        if (this.#jobs.get(data.job) === run) {
+          worker.postMessage({type: 'slice', job: data.job, role: data.role, bytes}, bytes ? [bytes] : []);
+        }
+      });
   }
 
   // A piece of the file the program writes, as it writes it. Without a
@@ -338,8 +348,8 @@ class Converter {
   }
 
   // The file is offered only once every part of it is known to be kept: a
-  // download that fails cannot be seen from the page.
-  // A file streamed to a sink is whole once the sink has closed.
+  // download that fails cannot be seen from the page. One written to a
+  // sink is whole once the sink has closed.
   static async #fileOf(run) {
     const head = run.head.subarray(0, run.headLength);
     if (run.sink) {
@@ -715,8 +725,8 @@ function showReport() {
     }
     view.textContent = '';
     note.hidden = false;
-    note.textContent = report.savedAs ? `The report cannot be shown (${ended.message}); ${report.savedAs} holds it.`
-                                      : `The report cannot be shown (${ended.message}); Save ${page.names.report} still gives it.`;
+    const whole = report.savedAs ? `${report.savedAs} holds it` : `Save ${page.names.report} still gives it`;
+    note.textContent = `The report cannot be shown (${ended.message}); ${whole}.`;
     view.removeAttribute('aria-busy');
     return null;
   });

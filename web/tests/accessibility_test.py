@@ -123,8 +123,11 @@ class Accessibility(AxeChecks, PageTestCase):
         self.driver.execute_script("document.getElementById('drinks1').focus()")
         # Each by the key that reaches it: Tab, and the arrows among the tabs.
         tab, right = Keys.TAB, Keys.ARROW_RIGHT
-        for key, id in ((None, "drinks1"), (tab, "drinks2"), (tab, "convert"), (tab, "save"), (tab, "save-csv"),
-                        (tab, "save-json"), (tab, "save-html"), (tab, "codepage"), (tab, "delimiter"),
+        # Convert and save as…, where the browser offers it, follows Convert.
+        save_as = ((tab, "convert-save-as"),) if self.shown("convert-save-as") else ()
+        for key, id in ((None, "drinks1"), (tab, "drinks2"), (tab, "convert"), *save_as, (tab, "save"),
+                        (tab, "save-csv"), (tab, "save-json"), (tab, "save-html"), (tab, "codepage"),
+                        (tab, "delimiter"),
                         (tab, "tab-drinks"), (right, "tab-report"), (tab, "report"), (None, "tab-report"),
                         (right, "tab-console"), (tab, "console")):
             with self.subTest(id=id):

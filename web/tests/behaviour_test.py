@@ -441,13 +441,15 @@ class PageBehaviour(PageTestCase):
             ["drinks.csv, drinks.json and drinks.html are in UTF-8, decoded from DOS code page 850 (Europe), "
              "as the report is shown; drinks.csv separates its fields by tabs."] * 4)
         self.driver.execute_script("document.getElementById('drinks1').focus()")
+        # Convert and save as…, where the browser offers it, follows Convert.
+        save_as = ["convert-save-as"] if self.shown("convert-save-as") else []
         reached = []
-        for _ in range(10):
+        for _ in range(10 + len(save_as)):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
         # The drinks come first, after the choices of the exports.
-        self.assertEqual(reached, ["drinks2", "convert", "save", "save-csv", "save-json", "save-html", "codepage",
-                                   "delimiter", "tab-drinks", "drinks-open"])
+        self.assertEqual(reached, ["drinks2", "convert", *save_as, "save", "save-csv", "save-json", "save-html",
+                                   "codepage", "delimiter", "tab-drinks", "drinks-open"])
         # The arrow keys go from tab to tab, and Tab into the part shown.
         for key, tab, inside in ((Keys.ARROW_RIGHT, "tab-report", "report"), (Keys.ARROW_RIGHT, "tab-console", "console"),
                                  (Keys.HOME, "tab-drinks", "drinks-open"), (Keys.ARROW_LEFT, "tab-console", "console"),

@@ -228,7 +228,8 @@ class ConvertsAnyDatabase(PageTestCase):
 # numbered window.failWriteAt (from 1) or at its close if window.failClose;
 # while window.writeGate is a promise, each write waits for it. Every
 # slice of an input the page hands its worker is counted, and so are those
-# it had handed over by the first write, in window.slicesAtFirstWrite.
+# it had handed over by the first write, in window.slicesAtFirstWrite, and
+# the runs whose end a worker has told, in window.runsDone.
 STAND_IN_DIALOG = """
 window.pickerAsked = [];
 window.sinkCalls = [];
@@ -237,6 +238,7 @@ window.failWriteAt = 0;
 window.failClose = false;
 window.writeGate = null;
 window.slicesPosted = 0;
+window.runsDone = 0;
 const full = () => new DOMException('The disk is full.', 'QuotaExceededError');
 window.showSaveFilePicker = async ({suggestedName}) => {
   window.pickerAsked.push(suggestedName);
@@ -270,8 +272,13 @@ window.showSaveFilePicker = async ({suggestedName}) => {
   }};
 };
 const postSlice = Worker.prototype.postMessage;
+const heard = new WeakSet();
 Worker.prototype.postMessage = function (...message) {
   if (message[0].type === 'slice') window.slicesPosted += 1;
+  if (!heard.has(this)) {
+    heard.add(this);
+    this.addEventListener('message', event => { if (event.data.type === 'done') window.runsDone += 1; });
+  }
   return postSlice.apply(this, message);
 };
 """
@@ -463,3 +470,20 @@ class SavesAsItConverts(PageTestCase):
         self.wait_for(lambda: self.sink_calls()[-1:] == ["abort"], "the file's stream to be aborted")
         self.assertNotIn("close", self.sink_calls())
         self.assertEqual(self.driver.execute_async_script(STORED_SIZE, "cancelled.out"), 0)
+        # So is one cancelled once the program is done, while the disk is
+        # still behind; the worker, which has no more to say meanwhile, is
+        # not taken for one that has gone silent.
+        self.driver.execute_script("window.sinkCalls = []; window.runsDone = 0; Converter.silenceLimit = 200;"
+                                   "window.chosenName = 'cancelled late.out';"
+                                   "window.writeGate = new Promise(open => { window.openGate = open; })")
+        self.element("convert-save-as").click()
+        self.wait_for(lambda: self.driver.execute_script("return window.runsDone") == 1, "the program to be done")
+        time.sleep(1.5)
+        self.assertEqual(self.state(), "running")
+        self.element("cancel").send_keys(Keys.SPACE)
+        self.assertEqual(self.text_of("status"), "Stopped: no report was made and nothing was written to "
+                                                 "cancelled late.out. Press Convert to start again.")
+        self.driver.execute_script("window.writeGate = null; window.openGate()")
+        self.wait_for(lambda: self.sink_calls()[-1:] == ["abort"], "the file's stream to be aborted")
+        self.assertNotIn("close", self.sink_calls())
+        self.assertEqual(self.driver.execute_async_script(STORED_SIZE, "cancelled late.out"), 0)
