@@ -335,6 +335,14 @@ class SavesAsItConverts(PageTestCase):
         self.choose("drinks1", directory / "drinks1.dat")
         self.choose("drinks2", directory / "drinks2.dat")
 
+    def convert_and_save_as(self):
+        """Presses Convert and save as… and waits for the run's end, which
+        comes after the dialog has been answered."""
+        posted = self.runs_posted()
+        self.element("convert-save-as").click()
+        self.wait_for(lambda: self.runs_posted() == posted + 1, "the run to be handed to the worker")
+        self.wait_for(lambda: self.state() != "running", "the run to end")
+
     def sink_calls(self):
         return self.driver.execute_script("return window.sinkCalls")
 
@@ -418,13 +426,15 @@ class SavesAsItConverts(PageTestCase):
         sentence = ("chosen report.out could not be written (The disk is full), so the report was not saved. "
                     "Free some space or choose another file with Convert and save as…, or press Convert to keep "
                     "the report in the page and save it from there.")
-        for fault in ("window.failWriteAt = 1", "window.failWriteAt = 3", "window.failClose = true"):
+        # A write that fails ends the run at once: with no room for a piece
+        # waiting, the program would otherwise wait for its input for ever.
+        for fault in ("window.failWriteAt = 1; Converter.writesAhead = 0", "window.failWriteAt = 3",
+                      "window.failClose = true"):
             with self.subTest(fault=fault):
                 self.open_page()
                 self.stand_in_dialog(directory)
                 self.driver.execute_script(fault)
-                self.element("convert-save-as").click()
-                self.wait_for(lambda: self.state() != "running", "the run to end")
+                self.convert_and_save_as()
                 self.assertEqual((self.state(), self.text_of("status")), ("failed", sentence))
                 self.assertEqual(self.focused(), "status")
                 for id in ("save", "save-csv", "save-json", "save-html", "report", "cancel"):
@@ -434,8 +444,7 @@ class SavesAsItConverts(PageTestCase):
         # As the sentence says: the next Convert and save as… writes the
         # whole report, by a worker of its own.
         self.driver.execute_script("window.failClose = false; window.sinkCalls = []")
-        self.element("convert-save-as").click()
-        self.wait_for(lambda: self.state() != "running", "the run to end")
+        self.convert_and_save_as()
         self.assertEqual(self.state(), "converted", self.text_of("status"))
         report, _, _, _ = run_native(self.database((directory / "drinks1.dat").read_bytes(),
                                                    (directory / "drinks2.dat").read_bytes()))
