@@ -263,19 +263,20 @@ TEST_F(FolderOperand, GivesWhatARunInsideTheFolderGives) {
 // drinks.html is titled by the folder the user named, however they named
 // it, and by its code page; a database of the current folder has no name.
 TEST_F(FolderOperand, TitlesDrinksHtmlByTheFolder) {
-    make_database("old <disk>");
-    const std::string title = "Drinks of old &lt;disk&gt; (code page 850)";
-    for (const std::string operand : {"old <disk>", "old <disk>/", "old <disk>/drinks2.dat"}) {
+    // A name every platform's folders may hold, with what markup must escape.
+    make_database("Tom & Jerry's");
+    const std::string title = "Drinks of Tom &amp; Jerry&#39;s (code page 850)";
+    for (const std::string operand : {"Tom & Jerry's", "Tom & Jerry's/", "Tom & Jerry's/drinks2.dat"}) {
         SCOPED_TRACE(operand);
         const Finished run =
             run_drinkconv(directory.path(), with_arguments({"--format=html", "--code-page=850", operand}));
         EXPECT_EQ(run.standard_output, banner + "....");
-        const std::string page = directory.read("old <disk>/drinks.html");
+        const std::string page = directory.read("Tom & Jerry's/drinks.html");
         EXPECT_NE(page.find("\r\n<title>" + title + "</title>\r\n"), std::string::npos);
         EXPECT_NE(page.find("\r\n<h1>" + title + "</h1>\r\n"), std::string::npos);
     }
-    run_drinkconv(path("old <disk>"), with_arguments({"--format=html"}));
-    EXPECT_NE(directory.read("old <disk>/drinks.html").find("\r\n<title>Drinks (code page 437)</title>\r\n"),
+    run_drinkconv(path("Tom & Jerry's"), with_arguments({"--format=html"}));
+    EXPECT_NE(directory.read("Tom & Jerry's/drinks.html").find("\r\n<title>Drinks (code page 437)</title>\r\n"),
               std::string::npos);
 }
 
