@@ -9,7 +9,12 @@
 file(READ ${TEMPLATE} page)
 file(READ ${LOOK} look)
 file(READ ${STYLE} style)
-file(READ ${SCRIPT} script)
+# SCRIPT may be a list of files, put in one after another.
+set(script "")
+foreach(part IN LISTS SCRIPT)
+  file(READ ${part} part_text)
+  string(APPEND script "${part_text}")
+endforeach()
 
 # What would end its element early.
 foreach(part look style script)

@@ -160,8 +160,8 @@ void ExportSink::set_piece(unsigned char byte, std::string_view text) {
 /// The format's escapes, in place of the UTF-8 of the bytes they change.
 /// RFC 4180 doubles a quote; RFC 8259 escapes a quote, a backslash and the
 /// controls, which are ASCII in every code page. Inside a page, JSON
-/// escapes too what could end its script element or start markup, and the
-/// two characters a script takes for line ends.
+/// escapes too what could end its element or start markup, and the
+/// two characters a script would take for line ends.
 void ExportSink::set_escapes() {
     if (csv()) {
         set_piece('"', "\"\"");

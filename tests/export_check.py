@@ -85,7 +85,7 @@ def records_of_json(data, code_page):
     return document["records"], document["trailing_text"]
 
 
-HTML_DATA_START = b'<script type="application/json" id="drinks-data">\r\n'
+HTML_DATA_START = b'<template id="drinks-data">\r\n'
 
 
 def records_of_html(data, json_data):
@@ -94,11 +94,11 @@ def records_of_html(data, json_data):
     assert data.startswith(b"<!DOCTYPE html>\r\n"), "a page"
     assert data.count(b"\r") == data.count(b"\r\n")
     begin = data.index(HTML_DATA_START) + len(HTML_DATA_START)
-    end = data.index(b"</script>", begin)
+    end = data.index(b"</template>", begin)
     embedded = data[begin:end]
-    assert not any(c in embedded for c in b"<>&"), "no text of the data can end the script or start markup"
+    assert not any(c in embedded for c in b"<>&"), "no text of the data can end its element or start markup"
     assert json.loads(embedded.decode("utf-8")) == json.loads(json_data.decode("utf-8")), "the records of drinks.json"
-    assert data.lower().count(b"<script") == 2 and data.lower().count(b"</script") == 2, "the data and the view only"
+    assert data.lower().count(b"<script") == 1 and data.lower().count(b"</script") == 1, "the view only"
 
 
 def as_csv_text(text):

@@ -375,12 +375,12 @@ void compare_json(std::string_view data, const oracle::Records& records, drinks:
     }
 }
 
-/// The records of drinks.html: the text of its one JSON script element,
+/// The records of drinks.html: the text of its one template element,
 /// which nothing of the database may end early.
 std::string_view page_records(std::string_view page, Fault& fault) {
-    constexpr std::string_view opening = "<script type=\"application/json\" id=\"drinks-data\">\r\n";
+    constexpr std::string_view opening = "<template id=\"drinks-data\">\r\n";
     const std::size_t start = page.find(opening);
-    const std::size_t end = page.find("</script>", start);
+    const std::size_t end = page.find("</template>", start);
     if (!fault.require(start != std::string_view::npos && end != std::string_view::npos,
                        "HTML: no element of records")) {
         return {};

@@ -6,8 +6,13 @@
 // program's JSON can show the same view:
 //
 //   const view = DrinksView.create(element);
-//   view.showText(jsonText, {source: 'where the drinks came from'});
+//   view.showBlob(blob, {source: 'where the drinks came from'});
 //   view.status('loading', 'Listing the drinks…');
+//
+// The drinks are read as they come (reader.js), never as one text, into
+// columns, and indexed and filtered (index.js) in slices of at most
+// `sliceTime` ms, so that the page answers meanwhile; the view is busy
+// while they run.
 //
 // create(element, {opens: false}) leaves out the view's own control for
 // opening a saved file, for a page that holds its drinks itself.
@@ -18,24 +23,22 @@
 'use strict';
 
 const DrinksView = (() => {
-  // A saved file larger than this is not read at all: it is more text than
-  // the engines make one string of (Chromium's longest is 2^29 - 24).
-  const byteLimit = 512 * 1024 * 1024;
+  // The longest the view works before it lets the page answer.
+  const sliceTime = 40;
   // The tallest the list is laid out: engines keep a box's height in 1/64
   // of a pixel in 32 bits (33,554,431 px at most). A longer list stands in
   // this height, each pixel of scroll still a pixel of cards (see place).
   const tallest = 8000000;
+  // The most of a drink's name, text or notes a card of the list shows
+  // until it is asked for the whole.
+  const cutLength = 600;
   // Printing makes a card of every drink shown; past this, it asks for a
   // narrower list first.
   const printLimit = 1000;
   // The count is announced once the user pauses, not on every keystroke.
   const countDelay = 250;
-  const fields = [
-    {key: 'drink_type', legend: 'Drink type'},
-    {key: 'temperature', legend: 'Temperature'},
-    {key: 'serve_at', legend: 'Serve at'},
-    {key: 'seasons', legend: 'Season'},
-  ];
+  const legends = {drink_type: 'Drink type', temperature: 'Temperature', serve_at: 'Serve at', seasons: 'Season'};
+  const fields = DrinksReader.fields.map(key => ({key, legend: legends[key]}));
   const marksText = {
     'codes-cut-short': 'Its codes are cut short: the coded records ended inside them.',
     'no-partner-line': 'It has no line of notes: the notes had ended before it.',
@@ -58,97 +61,77 @@ const DrinksView = (() => {
     return `${numbers.format(count)} ${word}${count === 1 ? '' : 's'}`;
   }
 
-  // Case and accents fall away: "Glögg" and "GLOGG" both become "glogg".
-  function folded(text) {
-    return text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
-  }
-
-  const isText = value => typeof value === 'string';
-  const isLabels = value => Array.isArray(value) && value.every(label => isText(label) && label !== '');
-
-  function isRecord(record) {
-    return record !== null && typeof record === 'object' && Number.isInteger(record.record) && record.record >= 1 &&
-      isText(record.name) && isText(record.codes) && isText(record.text) &&
-      (record.notes === null || isText(record.notes)) && fields.every(field => isLabels(record[field.key]));
-  }
-
-  // The whole of a drinks.json, or null for anything else.
-  function parsed(text) {
-    let data;
-    try {
-      data = JSON.parse(text);
-    } catch (error) {
-      return null;
-    }
-    if (data === null || typeof data !== 'object' || data.format !== 'drinkconv-1' || !isText(data.code_page) ||
-        !Array.isArray(data.records) || !(data.trailing_text === null || isText(data.trailing_text))) {
-      return null;
-    }
-    return data.records.every(isRecord) ? data : null;
-  }
-
-  // The marks a record carries when no warnings came with it: what the
-  // record itself shows, as the program's warnings would name it.
-  function marksOfRecords(records) {
-    const marks = new Map();
-    for (const record of records) {
-      const kinds = [];
-      if (record.codes.length < 14) {
-        kinds.push('codes-cut-short');
-      }
-      if (record.notes === null) {
-        kinds.push('no-partner-line');
-      }
-      if (kinds.length > 0) {
-        marks.set(record.record, kinds);
-      }
-    }
-    return marks;
-  }
-
-  function marksOfWarnings(warnings) {
-    const marks = new Map();
+  // The marks the program's warnings give, by the drinks they name.
+  function marksOfWarnings(drinks, warnings) {
+    const marks = new Int32Array(drinks.count);
+    const numbers = drinks.number.values;
     for (const warning of warnings) {
-      if (marksText[warning.kind]) {
-        marks.set(warning.record, (marks.get(warning.record) || []).concat(warning.kind));
+      const bit = DrinksReader.marks[warning.kind];
+      let low = 0;
+      let high = drinks.count;
+      while (bit && low < high) {
+        const middle = (low + high) >> 1;
+        if (numbers[middle] < warning.record) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      if (bit && low < drinks.count && numbers[low] === warning.record) {
+        marks[low] |= bit;
       }
     }
     return marks;
   }
 
-  // One drink as a card; the same for the list and for print.
-  function card(record, marks) {
+  // A text of the list cut to its first `cutLength` characters: a card
+  // stays a few lines high however long a drink's text is.
+  function shortened(text, whole) {
+    return whole || text.length <= cutLength ? text : `${text.slice(0, cutLength)}…`;
+  }
+
+  // One drink as a card; the same for the list and for print. A card of
+  // the list holds its texts cut short unless `whole`.
+  function card(drinks, marks, at, whole) {
     const item = make('li', 'drink');
     const article = make('article');
     const heading = make('h3', 'drink-heading');
-    heading.append(make('span', 'drink-number', numbers.format(record.record)), ' ',
-                   make('span', 'drink-name', record.name));
+    const texts = [drinks.name[at], drinks.text[at], drinks.notes[at] || ''];
+    heading.append(make('span', 'drink-number', numbers.format(drinks.number.values[at])), ' ',
+                   make('span', 'drink-name', shortened(texts[0], whole)));
     article.append(heading);
-    const kinds = marks.get(record.record) || [];
-    for (const kind of kinds) {
-      article.append(make('p', 'drink-mark', marksText[kind]));
+    for (const kind of Object.keys(marksText)) {
+      if (marks[at] & DrinksReader.marks[kind]) {
+        article.append(make('p', 'drink-mark', marksText[kind]));
+      }
     }
     const list = make('dl', 'drink-fields');
-    for (const field of fields) {
-      const labels = record[field.key];
+    fields.forEach((field, group) => {
+      const labels = drinks.sets[group].labels[drinks.setOf[group].values[at]];
       if (labels.length === 0) {
-        continue;
+        return;
       }
-      const group = make('div');
-      group.dataset.field = field.key;
+      const line = make('div');
+      line.dataset.field = field.key;
       const chips = make('dd');
       for (const label of labels) {
         chips.append(make('span', 'chip', label), ' ');
       }
-      group.append(make('dt', '', field.legend), chips);
-      list.append(group);
-    }
+      line.append(make('dt', '', field.legend), chips);
+      list.append(line);
+    });
     if (list.firstChild) {
       article.append(list);
     }
-    article.append(make('p', 'drink-text', record.text));
-    if (record.notes !== null) {
-      article.append(make('p', 'drink-notes', record.notes));
+    article.append(make('p', 'drink-text', shortened(texts[1], whole)));
+    if (drinks.notes[at] !== null) {
+      article.append(make('p', 'drink-notes', shortened(texts[2], whole)));
+    }
+    if (!whole && texts.some(text => text.length > cutLength)) {
+      const more = make('button', 'drink-whole', 'Show the whole drink');
+      more.type = 'button';
+      more.dataset.drink = at;
+      article.append(more);
     }
     item.append(article);
     return item;
@@ -158,41 +141,35 @@ const DrinksView = (() => {
     made += 1;
     const id = name => `drinks-${name}${made === 1 ? '' : '-' + made}`;
     const view = {};
-    let data = null;
-    let marks = new Map();
-    // The records' folded texts, one after another, a line feed after
-    // each (a term holds no white space, so none spans two), and where
-    // each starts. Each field's labels in order, numbered on from field to
-    // field (the first of each is labelBase[group]). A field may have any
-    // number of labels, but records share a few sets of them: each field's
-    // sets (by their labels' numbers), and each record's set in each field.
-    let folds = '';
-    let foldStarts = new Int32Array(1);
-    let labels = [];
-    let labelBase = [];
-    let sets = [];
-    let setOf = [];
-    let byName = null;
-    // A 1 for each label chosen, and how many each field has chosen.
-    let selected = new Uint8Array(0);
-    let selectedCount = [0, 0, 0, 0];
-    let terms = [];
-    // For each record, how many of the search's terms it holds.
-    let found = new Uint8Array(0);
-    let shown = new Int32Array(0);
-    let shownCount = 0;
-    let heights = new Float32Array(0);
-    let estimate = 160;
-    let countTimer = 0;
-    let framePending = false;
-    // The places in the list shown of the cards in the document.
-    let rendered = {start: 0, end: 0};
-    let measuredWidth = 0;
-    // Where the list's top is in the cards' own height (see place), and the
-    // scroll into the list it was worked out at.
-    let shift = 0;
-    let lastSeen = 0;
     const collator = new Intl.Collator(undefined, {numeric: true});
+    // All the view knows between events.
+    const state = {
+      // The drinks listed (DrinksReader's columns), their marks (a bit for
+      // each kind, by drink) and their index (DrinksIndex), or null.
+      drinks: null,
+      marks: null,
+      index: null,
+      // The search's terms, a 1 for each label chosen and how many each
+      // field has chosen, and for each drink how many of the terms it holds.
+      filter: {terms: [], selected: new Uint8Array(0), selectedCount: [0, 0, 0, 0], found: new Uint8Array(0)},
+      // The drinks the filter leaves, in the order shown, and how many.
+      shown: new Int32Array(0),
+      shownCount: 0,
+      // The work going in slices (its token), and what it is doing; a file
+      // being read (its token).
+      work: null,
+      reading: null,
+      countTimer: 0,
+      // Whether the count says how far work in slices is.
+      counting: false,
+      // The list in the window: each drink's height once measured, the
+      // estimate of those never shown, the places in the list shown of the
+      // cards in the document, the width they were measured at, where the
+      // list's top is in the cards' own height (see place) and the scroll
+      // into the list it was worked out at; the drinks shown whole.
+      list: {heights: new Float32Array(0), estimate: 160, rendered: {start: 0, end: 0}, measuredWidth: 0,
+             shift: 0, lastSeen: 0, framePending: false, whole: new Set()},
+    };
 
     container.classList.add('drinks-view');
     container.dataset.view = 'empty';
@@ -279,19 +256,53 @@ const DrinksView = (() => {
     body.append(controls, count, noMatch, list, trailing);
     container.replaceChildren(heading, open, note, source, body, printList);
 
-    // The view is busy while, and only while, it is loading.
-    function setState(state) {
-      container.dataset.view = state;
-      if (state === 'loading') {
+    // Whether the view is busy: while it loads, and while work runs in
+    // slices over what it lists.
+    function setBusy() {
+      if (container.dataset.view === 'loading' || state.work || state.reading) {
         container.setAttribute('aria-busy', 'true');
       } else {
         container.removeAttribute('aria-busy');
       }
     }
 
+    function setState(name) {
+      container.dataset.view = name;
+      setBusy();
+    }
+
+    // Runs `steps`, a generator, in slices of at most sliceTime ms, the
+    // first at once, and gives `done` its value. Work begun later ends it.
+    // `progress` says how far it is, from what the generator yields.
+    function runSliced(steps, progress, done) {
+      const token = {};
+      state.work = token;
+      const slice = () => {
+        if (state.work !== token) {
+          return;
+        }
+        const end = performance.now() + sliceTime;
+        let next = steps.next();
+        while (!next.done && performance.now() < end) {
+          next = steps.next();
+        }
+        if (next.done) {
+          state.work = null;
+          setBusy();
+          done(next.value);
+          return;
+        }
+        setBusy();
+        progress(next.value);
+        setTimeout(slice, 0);
+      };
+      slice();
+    }
+
     // The facets of the data now shown: a checkbox per label, in the
     // reader's order of the labels, which stay put whatever is chosen.
     function buildFacets() {
+      const {labels, base} = state.index;
       facets.replaceChildren();
       fields.forEach((field, group) => {
         const set = make('fieldset');
@@ -301,8 +312,8 @@ const DrinksView = (() => {
           box.type = 'checkbox';
           box.value = label;
           box.dataset.group = group;
-          box.dataset.label = labelBase[group] + place;
-          box.checked = selected[labelBase[group] + place] === 1;
+          box.dataset.label = base[group] + place;
+          box.checked = state.filter.selected[base[group] + place] === 1;
           const line = make('label', 'facet');
           line.append(box, ' ', make('span', 'facet-label', label), ' ', make('span', 'facet-count'));
           set.append(line);
@@ -311,135 +322,42 @@ const DrinksView = (() => {
       });
     }
 
-    function index(records) {
-      labels = fields.map(field => {
-        const seen = new Set();
-        for (const record of records) {
-          for (const label of record[field.key]) {
-            seen.add(label);
-          }
-        }
-        return Array.from(seen).sort(collator.compare);
-      });
-      labelBase = labels.map((_, group) => labels.slice(0, group).reduce((sum, list) => sum + list.length, 0));
-      sets = [];
-      setOf = fields.map((field, group) => {
-        const numbered = new Map(labels[group].map((label, place) => [label, labelBase[group] + place]));
-        const known = new Map();
-        const list = [];
-        const of = new Int32Array(records.length);
-        records.forEach((record, at) => {
-          const key = record[field.key].join('\n');
-          if (!known.has(key)) {
-            known.set(key, list.length);
-            list.push(Array.from(new Set(record[field.key]), label => numbered.get(label)));
-          }
-          of[at] = known.get(key);
-        });
-        sets.push(list);
-        return of;
-      });
-      const texts = records.map(record => folded(`${record.name}\n${record.text}\n${record.notes || ''}\n`));
-      foldStarts = new Int32Array(records.length + 1);
-      texts.forEach((text, at) => { foldStarts[at + 1] = foldStarts[at] + text.length; });
-      folds = texts.join('');
-      found = new Uint8Array(records.length);
-      byName = null;
-    }
-
-    function order() {
-      const count = data.records.length;
-      if (sort.value !== 'name') {
-        return null;
+    // The filter's work: the order by name the first time it is asked
+    // for, the search, then the drinks left and the facets' counts.
+    function* filtering() {
+      const {drinks, index, filter} = state;
+      const byName = sort.value === 'name';
+      if (byName && !index.byName) {
+        yield* DrinksIndex.sortByName(drinks, index, collator);
       }
-      if (!byName) {
-        const names = data.records.map(record => record.name);
-        byName = Int32Array.from({length: count}, (_, at) => at)
-          .sort((a, b) => collator.compare(names[a], names[b]) || a - b);
+      if (filter.terms.length > 0) {
+        yield* DrinksIndex.search(index, filter.terms, filter.found);
       }
-      return byName;
+      return yield* DrinksIndex.filter(drinks, index, filter, byName ? index.byName : null, state.shown);
     }
 
-    // Counts in `found` the terms each record holds, term by term: each is
-    // looked for in all the folded texts at once, and a record counts it
-    // only if it held every term before it.
-    function findTerms() {
-      found.fill(0);
-      terms.forEach((term, held) => {
-        let at = 0;
-        for (let from = folds.indexOf(term); from >= 0; from = folds.indexOf(term, foldStarts[at + 1])) {
-          while (foldStarts[at + 1] <= from) {
-            at += 1;
-          }
-          if (found[at] === held) {
-            found[at] = held + 1;
-          }
-        }
-      });
-    }
-
-    // The drinks the search and the chosen labels leave, and for each label
-    // the drinks all the other filters leave with it: checking it would
-    // give that many (or add that many, within its group).
     function apply() {
-      const records = data.records.length;
-      const sequence = order();
-      const wanted = terms.length;
-      if (wanted > 0) {
-        findTerms();
-      }
-      // For each field, whether each set passes its filter (has a label
-      // chosen, or none is chosen), and how many of the drinks counted have it.
-      const passing = sets.map((list, group) =>
-        Uint8Array.from(list, numbers => selectedCount[group] === 0 || numbers.some(number => selected[number] === 1)));
-      const counts = sets.map(list => new Int32Array(list.length));
-      const [set0, set1, set2, set3] = setOf;
-      const [pass0, pass1, pass2, pass3] = passing;
-      const [count0, count1, count2, count3] = counts;
-      let total = 0;
-      for (let step = 0; step < records; ++step) {
-        const at = sequence ? sequence[step] : step;
-        if (wanted > 0 && found[at] !== wanted) {
-          continue;
-        }
-        const a = set0[at];
-        const b = set1[at];
-        const c = set2[at];
-        const d = set3[at];
-        // A bit for each field whose filter the drink fails.
-        const failing = (pass0[a] ^ 1) | (pass1[b] ^ 1) << 1 | (pass2[c] ^ 1) << 2 | (pass3[d] ^ 1) << 3;
-        if (failing === 0) {
-          shown[total++] = at;
-          count0[a] += 1;
-          count1[b] += 1;
-          count2[c] += 1;
-          count3[d] += 1;
-        } else if (failing === 1) {
-          count0[a] += 1;
-        } else if (failing === 2) {
-          count1[b] += 1;
-        } else if (failing === 4) {
-          count2[c] += 1;
-        } else if (failing === 8) {
-          count3[d] += 1;
-        }
-      }
-      const tallies = new Int32Array(selected.length);
-      sets.forEach((list, group) => list.forEach((numbers, set) => {
-        for (const number of numbers) {
-          tallies[number] += counts[group][set];
-        }
-      }));
-      shownCount = total;
+      const of = numbers.format(state.drinks.count);
+      const doing = sort.value === 'name' && !state.index.byName ? 'Sorting' : 'Counting';
+      runSliced(filtering(), done => {
+        count.textContent = `${doing} the drinks… ${numbers.format(done)} of ${of}`;
+        state.counting = true;
+      }, showFiltered);
+    }
+
+    // The drinks the filter left, listed, and the facets' counts.
+    function showFiltered({total, tallies}) {
+      const {filter} = state;
+      state.shownCount = total;
       for (const box of facets.querySelectorAll('input')) {
         const tally = tallies[box.dataset.label];
         box.parentNode.lastChild.textContent = `(${numbers.format(tally)})`;
         // A chosen label stays usable, so that it can always be unchosen.
         box.disabled = tally === 0 && !box.checked;
       }
-      const filtering = terms.length > 0 || selectedCount.some(count => count !== 0);
-      clear.disabled = !filtering;
-      const chosen = selectedCount.reduce((sum, count) => sum + count, 0);
+      const narrowed = filter.terms.length > 0 || filter.selectedCount.some(chosen => chosen !== 0);
+      clear.disabled = !narrowed;
+      const chosen = filter.selectedCount.reduce((sum, count) => sum + count, 0);
       fold.textContent = chosen === 0 ? 'Filters' : `Filters (${numbers.format(chosen)} chosen)`;
       noMatch.hidden = total !== 0;
       list.hidden = total === 0;
@@ -451,7 +369,7 @@ const DrinksView = (() => {
       } else {
         print.setAttribute('aria-describedby', printNote.id);
       }
-      setState(total === 0 ? 'no-match' : filtering ? 'filtered' : 'listed');
+      setState(total === 0 ? 'no-match' : narrowed ? 'filtered' : 'listed');
       // A list scrolled past shrinks under the reader: its start comes back.
       if (list.getBoundingClientRect().top < 0) {
         count.scrollIntoView({block: 'start'});
@@ -461,14 +379,19 @@ const DrinksView = (() => {
     }
 
     function announceSoon() {
-      clearTimeout(countTimer);
-      countTimer = setTimeout(() => {
-        count.textContent = `Showing ${numbers.format(shownCount)} of ${plural(data.records.length, 'drink')}`;
-      }, countDelay);
+      clearTimeout(state.countTimer);
+      const sentence = `Showing ${numbers.format(state.shownCount)} of ${plural(state.drinks.count, 'drink')}`;
+      // Work in slices has said how far it was in the count: the count
+      // comes back at once.
+      if (state.counting) {
+        count.textContent = sentence;
+        state.counting = false;
+      }
+      state.countTimer = setTimeout(() => { count.textContent = sentence; }, countDelay);
     }
 
     function heightOf(at) {
-      return heights[at] || estimate;
+      return state.list.heights[at] || state.list.estimate;
     }
 
     // Where the list's top is in the cards' own height when the list is
@@ -487,11 +410,11 @@ const DrinksView = (() => {
       const stretch = tallest / 100;
       const stretches = Math.floor(height / stretch);
       const shiftAt = y => Math.min(stretches - 1, Math.floor(y / stretch)) * (height - tallest) / (stretches - 1);
-      if (Math.abs(seen - lastSeen) > view) {
+      if (Math.abs(seen - state.list.lastSeen) > view) {
         const jumped = shiftAt(seen * (height - view) / (tallest - view));
         return {at: seen + jumped, shift: jumped};
       }
-      return {at: seen + shift, shift: shiftAt(seen + shift)};
+      return {at: seen + state.list.shift, shift: shiftAt(seen + state.list.shift)};
     }
 
     // Only the cards in the window's view, and half a view more, are in
@@ -500,15 +423,15 @@ const DrinksView = (() => {
     // A scroll within the cards already there changes nothing, so that
     // what reads the page (a screen reader, a checker) keeps its nodes.
     function render(force) {
-      framePending = false;
-      if (!data) {
+      state.list.framePending = false;
+      if (!state.drinks) {
         return;
       }
       const view = Math.max(window.innerHeight, 400);
       const seenNow = Math.max(0, -list.getBoundingClientRect().top);
       let height = 0;
-      for (let at = 0; at < shownCount; ++at) {
-        height += heightOf(shown[at]);
+      for (let at = 0; at < state.shownCount; ++at) {
+        height += heightOf(state.shown[at]);
       }
       const placed = place(seenNow, height, view);
       const seen = placed.at;
@@ -517,51 +440,52 @@ const DrinksView = (() => {
       const top = Math.max(0, seen - view / 2);
       let start = 0;
       let above = 0;
-      while (start < shownCount && above + heightOf(shown[start]) <= top) {
-        above += heightOf(shown[start]);
+      while (start < state.shownCount && above + heightOf(state.shown[start]) <= top) {
+        above += heightOf(state.shown[start]);
         start += 1;
       }
       let first = start;
       let y = above;
-      for (; first < shownCount && y + heightOf(shown[first]) <= seen; ++first) {
-        y += heightOf(shown[first]);
+      for (; first < state.shownCount && y + heightOf(state.shown[first]) <= seen; ++first) {
+        y += heightOf(state.shown[first]);
       }
       let last = first;
-      for (; last < shownCount - 1 && y + heightOf(shown[last]) <= seen + view; ++last) {
-        y += heightOf(shown[last]);
+      for (; last < state.shownCount - 1 && y + heightOf(state.shown[last]) <= seen + view; ++last) {
+        y += heightOf(state.shown[last]);
       }
-      if (force !== true && placed.shift === shift && first >= rendered.start && last < rendered.end) {
-        lastSeen = seenNow;
+      const {rendered} = state.list;
+      if (force !== true && placed.shift === state.list.shift && first >= rendered.start && last < rendered.end) {
+        state.list.lastSeen = seenNow;
         return;
       }
       const bottom = seen + view * 1.5;
       const items = [];
       let end = start;
-      for (y = above; end < shownCount && y < bottom; ++end) {
-        const item = card(data.records[shown[end]], marks);
+      for (y = above; end < state.shownCount && y < bottom; ++end) {
+        const item = card(state.drinks, state.marks, state.shown[end], state.list.whole.has(state.shown[end]));
         item.setAttribute('aria-posinset', end + 1);
-        item.setAttribute('aria-setsize', shownCount);
+        item.setAttribute('aria-setsize', state.shownCount);
         items.push(item);
-        y += heightOf(shown[end]);
+        y += heightOf(state.shown[end]);
       }
       list.replaceChildren(...items);
-      rendered = {start, end};
-      measuredWidth = list.clientWidth;
+      state.list.rendered = {start, end};
+      state.list.measuredWidth = list.clientWidth;
       let measured = 0;
       let sum = 0;
       let inPlace = 0;
       items.forEach((item, offset) => {
         const itemHeight = item.getBoundingClientRect().height;
         if (itemHeight > 0) {
-          heights[shown[start + offset]] = itemHeight;
+          state.list.heights[state.shown[start + offset]] = itemHeight;
           measured += 1;
           sum += itemHeight;
         }
-        inPlace += heightOf(shown[start + offset]);
+        inPlace += heightOf(state.shown[start + offset]);
       });
-      const guessed = measured > 0 && estimate === 160;
+      const guessed = measured > 0 && state.list.estimate === 160;
       if (guessed) {
-        estimate = sum / measured;
+        state.list.estimate = sum / measured;
       }
       // Below the cards put in: the height of the list less what they were
       // thought to take before they were measured, unless the estimate of
@@ -569,51 +493,51 @@ const DrinksView = (() => {
       let below = height - y;
       if (guessed) {
         below = 0;
-        for (let rest = end; rest < shownCount; ++rest) {
-          below += heightOf(shown[rest]);
+        for (let rest = end; rest < state.shownCount; ++rest) {
+          below += heightOf(state.shown[rest]);
         }
       }
       const paddingTop = Math.max(0, above - placed.shift);
       list.style.paddingTop = `${paddingTop}px`;
       list.style.paddingBottom = `${Math.max(0, Math.min(below, tallest - paddingTop - inPlace))}px`;
-      shift = placed.shift;
-      lastSeen = seen - shift;
-      if (lastSeen !== seenNow) {
-        window.scrollBy(0, lastSeen - seenNow);
+      state.list.shift = placed.shift;
+      state.list.lastSeen = seen - placed.shift;
+      if (state.list.lastSeen !== seenNow) {
+        window.scrollBy(0, state.list.lastSeen - seenNow);
       }
     }
 
     function renderSoon() {
-      if (!framePending) {
-        framePending = true;
+      if (!state.list.framePending) {
+        state.list.framePending = true;
         requestAnimationFrame(render);
       }
     }
 
     function fillPrint() {
-      if (!data || shownCount === 0 || shownCount > printLimit) {
+      if (!state.drinks || state.shownCount === 0 || state.shownCount > printLimit) {
         printList.replaceChildren();
         return;
       }
       const items = [];
-      for (let step = 0; step < shownCount; ++step) {
-        items.push(card(data.records[shown[step]], marks));
+      for (let step = 0; step < state.shownCount; ++step) {
+        items.push(card(state.drinks, state.marks, state.shown[step], true));
       }
       printList.replaceChildren(...items);
     }
 
     search.addEventListener('input', () => {
-      terms = folded(search.value).split(/\s+/).filter(Boolean);
-      if (data) {
+      state.filter.terms = DrinksIndex.folded(search.value).split(/\s+/).filter(Boolean);
+      if (state.index) {
         apply();
       }
     });
-    sort.addEventListener('change', () => { if (data) apply(); });
+    sort.addEventListener('change', () => { if (state.index) apply(); });
     facets.addEventListener('change', event => {
       const box = event.target;
       const group = Number(box.dataset.group);
-      selected[Number(box.dataset.label)] = box.checked ? 1 : 0;
-      selectedCount[group] += box.checked ? 1 : -1;
+      state.filter.selected[Number(box.dataset.label)] = box.checked ? 1 : 0;
+      state.filter.selectedCount[group] += box.checked ? 1 : -1;
       apply();
     });
     fold.addEventListener('click', () => {
@@ -627,9 +551,25 @@ const DrinksView = (() => {
         box.checked = false;
       }
       search.value = '';
-      terms = [];
+      state.filter.terms = [];
       apply();
       search.focus();
+    });
+    list.addEventListener('click', event => {
+      const more = event.target.closest('.drink-whole');
+      if (more) {
+        const at = Number(more.dataset.drink);
+        const place = more.closest('li').getAttribute('aria-posinset');
+        state.list.whole.add(at);
+        state.list.heights[at] = 0;
+        render(true);
+        // The button has gone with the card cut short: focus goes to the whole card's heading.
+        const heading = list.querySelector(`li[aria-posinset="${place}"] .drink-heading`);
+        if (heading) {
+          heading.tabIndex = -1;
+          heading.focus();
+        }
+      }
     });
     print.addEventListener('click', () => {
       fillPrint();
@@ -642,11 +582,12 @@ const DrinksView = (() => {
     // Another width wraps the cards anew: every height measured is stale.
     // The list shown at last, at the width it was measured at, is not.
     new ResizeObserver(() => {
-      if (data && list.clientWidth > 0 && list.clientWidth !== measuredWidth) {
-        measuredWidth = list.clientWidth;
-        heights.fill(0);
-        estimate = 160;
-        rendered = {start: 0, end: 0};
+      const shown = state.list;
+      if (state.index && list.clientWidth > 0 && list.clientWidth !== shown.measuredWidth) {
+        shown.measuredWidth = list.clientWidth;
+        shown.heights.fill(0);
+        shown.estimate = 160;
+        shown.rendered = {start: 0, end: 0};
         renderSoon();
       }
     }).observe(list);
@@ -662,8 +603,12 @@ const DrinksView = (() => {
     });
 
     function withdraw() {
-      data = null;
-      clearTimeout(countTimer);
+      state.drinks = null;
+      state.index = null;
+      state.marks = null;
+      state.work = null;
+      state.reading = null;
+      clearTimeout(state.countTimer);
       body.hidden = true;
       source.textContent = '';
       count.textContent = '';
@@ -675,12 +620,12 @@ const DrinksView = (() => {
     // listed; the sentence says how to list something), 'loading' or
     // 'failed' (nothing listed: `sentence` in place of the list), or
     // 'refused' (`sentence`, and what is listed, or loading, stays).
-    function status(state, sentence) {
-      if (state !== 'refused') {
+    function status(name, sentence) {
+      if (name !== 'refused') {
         withdraw();
-        setState(state);
+        setState(name);
       }
-      note.textContent = state === 'empty'
+      note.textContent = name === 'empty'
         ? 'Convert a database, or open a saved drinks file, to list its drinks here.' : sentence;
     }
     view.status = status;
@@ -688,70 +633,170 @@ const DrinksView = (() => {
     // Chooses the labels named in `chosen`, a list per field, that the
     // data has.
     function choose(chosen) {
-      selected = Uint8Array.from(labels.flatMap((list, group) => list.map(label => chosen[group].includes(label))));
-      selectedCount = labels.map((list, group) => chosen[group].filter(label => list.includes(label)).length);
+      const {labels} = state.index;
+      state.filter.selected = Uint8Array.from(labels.flatMap((list, group) =>
+        list.map(label => chosen[group].includes(label))));
+      state.filter.selectedCount = labels.map((list, group) => chosen[group].filter(label => list.includes(label)).length);
     }
 
-    // Lists the drinks of `parsedData`, a drinks.json already checked.
-    // `options.marks` maps record numbers to the warnings naming them;
-    // `options.keep` keeps the search and the chosen labels that still exist.
-    function show(parsedData, options) {
-      const keep = options.keep && data;
-      const chosen = fields.map((_, group) =>
-        keep ? labels[group].filter((__, place) => selected[labelBase[group] + place] === 1) : []);
+    // Lists `drinks`, as a DrinksReader read them. `options.warnings` are
+    // the warnings naming them; `options.keep` keeps the search and the
+    // chosen labels that still exist; `options.none` says that there are
+    // no drinks.
+    function show(drinks, options) {
+      const keep = options.keep && state.index;
+      const chosen = fields.map((_, group) => keep ? state.index.labels[group].filter((__, place) =>
+        state.filter.selected[state.index.base[group] + place] === 1) : []);
       withdraw();
-      data = parsedData;
-      marks = options.marks || marksOfRecords(data.records);
-      index(data.records);
-      choose(chosen);
-      if (!keep) {
-        search.value = '';
-        terms = [];
-        sort.value = 'record';
+      if (drinks.count === 0 && drinks.trailingText === null) {
+        status('failed', options.none || `${options.name || 'The file'} holds no drinks.`);
+        return;
       }
-      shown = new Int32Array(data.records.length);
-      heights = new Float32Array(data.records.length);
-      estimate = 160;
-      buildFacets();
-      trailing.hidden = data.trailing_text === null;
-      trailing.replaceChildren();
-      if (data.trailing_text !== null) {
-        trailing.append(make('h3', '', 'After the last record'), make('p', 'drink-text', data.trailing_text));
-      }
-      note.textContent = '';
-      source.textContent = options.source;
-      body.hidden = false;
-      apply();
+      const index = DrinksIndex.labelsOf(drinks, collator);
+      setState('loading');
+      note.textContent = `Listing ${plural(drinks.count, 'drink')}…`;
+      const of = numbers.format(drinks.count);
+      runSliced(DrinksIndex.fold(drinks, index), done => {
+        note.textContent = `Listing ${plural(drinks.count, 'drink')}… ${numbers.format(done)} of ${of} indexed`;
+      }, () => {
+        state.drinks = drinks;
+        state.marks = options.warnings ? marksOfWarnings(drinks, options.warnings) : drinks.marks.values;
+        state.index = index;
+        choose(chosen);
+        if (!keep) {
+          search.value = '';
+          state.filter.terms = [];
+          sort.value = 'record';
+        }
+        state.filter.found = new Uint8Array(drinks.count);
+        state.shown = new Int32Array(drinks.count);
+        state.list.heights = new Float32Array(drinks.count);
+        state.list.whole = new Set();
+        state.list.estimate = 160;
+        buildFacets();
+        trailing.hidden = drinks.trailingText === null;
+        trailing.replaceChildren();
+        if (drinks.trailingText !== null) {
+          trailing.append(make('h3', '', 'After the last record'), make('p', 'drink-text', drinks.trailingText));
+        }
+        note.textContent = '';
+        source.textContent = options.source;
+        body.hidden = false;
+        apply();
+      });
     }
 
-    // The text of a drinks.json: listed, or refused with one sentence and
-    // nothing else changed. Returns whether it was listed.
+    function notDrinks(name) {
+      return `${name || 'The file'} is not a drinks file that drinkconv wrote ` +
+             `(JSON of format ${DrinksReader.format}): nothing else has changed.`;
+    }
+
+    // The text of a drinks.json, whole: listed, or refused with one
+    // sentence and nothing else changed. Returns whether it was listed.
     view.showText = (text, options) => {
-      const given = parsed(text);
-      if (!given) {
-        status('refused', `${options.name || 'The file'} is not a drinks file that drinkconv wrote ` +
-                          '(JSON of format drinkconv-1): nothing else has changed.');
+      const reader = DrinksReader.create();
+      let drinks;
+      try {
+        reader.push(text);
+        drinks = reader.end();
+      } catch (error) {
+        status('refused', notDrinks(options.name));
         return false;
       }
-      show(given, {...options, marks: options.warnings ? marksOfWarnings(options.warnings) : null});
+      show(drinks, options);
       return true;
     };
 
-    // A file the user chose or dropped.
-    view.openFile = file => {
-      if (file.size > byteLimit) {
-        status('refused', `${file.name} is too large to list, more than the ` +
-                          `${numbers.format(byteLimit / 1024 / 1024)} MiB a browser reads as one text: ` +
-                          'nothing else has changed.');
+    // What a failure to read `name` says.
+    function unread(name, error) {
+      if (error instanceof DrinksReader.NotDrinks) {
+        return notDrinks(name);
+      }
+      if (error.name === 'NotFoundError') {
+        return `${name} is gone: it was moved or deleted since it was chosen; nothing else has changed.`;
+      }
+      if (error.name === 'NotReadableError' || error.name === 'SecurityError') {
+        return `${name} may not be read (${error.message || error.name}): nothing else has changed.`;
+      }
+      if (error instanceof RangeError) {
+        return `The drinks of ${name} are more than this browser can hold (${plural(error.drinks, 'drink')} ` +
+               'read when it ran out of room); the exports hold them all. Nothing else has changed.';
+      }
+      return `${name} could not be read (${error.message || error.name}): nothing else has changed.`;
+    }
+
+    // Reads the pieces of text `next` gives (a promise of each, null at
+    // the end) and lists the drinks, or refuses them with one sentence and
+    // nothing else changed. Between pieces it lets the page answer once a
+    // slice's time has gone. Resolves to whether they were listed.
+    function read(next, options) {
+      const token = {};
+      state.reading = token;
+      setBusy();
+      const reader = DrinksReader.create();
+      let sliceEnd = performance.now() + sliceTime;
+      const answered = () => new Promise(resolve => setTimeout(resolve, 0))
+        .then(() => { sliceEnd = performance.now() + sliceTime; });
+      const step = () => next().then(piece => {
+        if (state.reading !== token) {
+          return false;
+        }
+        if (piece === null) {
+          const drinks = reader.end();
+          state.reading = null;
+          show(drinks, options);
+          return true;
+        }
+        try {
+          reader.push(piece);
+        } catch (error) {
+          if (error instanceof RangeError) {
+            error.drinks = reader.count;
+          }
+          throw error;
+        }
+        return performance.now() < sliceEnd ? step() : answered().then(step);
+      });
+      return step().catch(error => {
+        if (state.reading !== token) {
+          return false;
+        }
+        state.reading = null;
+        setBusy();
+        status('refused', unread(options.name || 'The file', error));
+        return false;
+      });
+    }
+
+    // A Blob or a File of a drinks.json, read as it comes.
+    view.showBlob = (blob, options) => {
+      let pieces;
+      const decoder = new TextDecoder();
+      try {
+        pieces = blob.stream().getReader();
+      } catch (error) {
+        status('refused', unread(options.name, error));
         return Promise.resolve(false);
       }
-      return file.text().then(
-        text => view.showText(text, {name: file.name, source: `The drinks saved in ${file.name}.`}),
-        error => {
-          status('refused', `${file.name} could not be read (${error.message}): nothing else has changed.`);
-          return false;
-        });
+      return read(() => pieces.read().then(({done, value}) =>
+        done ? (decoder.decode() || null) : decoder.decode(value, {stream: true})), options);
     };
+
+    // The text nodes of `element`, each read and then let go: drinks.html
+    // holds its drinks as text, which the engines cut into nodes.
+    view.showNodes = (element, options) => {
+      return read(() => {
+        const node = element.firstChild;
+        if (!node) {
+          return Promise.resolve(null);
+        }
+        node.remove();
+        return Promise.resolve(node.nodeType === Node.TEXT_NODE ? node.data : '');
+      }, options);
+    };
+
+    // A file the user chose or dropped.
+    view.openFile = file => view.showBlob(file, {name: file.name, source: `The drinks saved in ${file.name}.`});
 
     status('empty');
     return view;

@@ -774,11 +774,8 @@ function listDrinks(keep) {
     const source = `The drinks of ${page.names.drinks1} and ${page.names.drinks2}, decoded from ${codePageShown().label}` +
                    `${chosenFromText()}, as the report is shown.`;
     const warnings = report.warnings;
-    outcome.file.blob.text().then(text => {
-      if (page.listing === listing) {
-        drinksView.showText(text, {name: page.names.json, source, warnings, keep});
-      }
-    });
+    const none = `${page.names.drinks1} holds no drinks${report.files.drinks1.size === 0 ? ': it is empty' : ''}.`;
+    drinksView.showBlob(outcome.file.blob, {name: page.names.json, source, warnings, keep, none});
   }, ended => {
     if (page.listing !== listing) {
       return;

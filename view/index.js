@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+// The index of the drinks a DrinksReader read, and the filter over it: the
+// labels of each field, the folded texts the search looks in, the order by
+// name, and which drinks a search and the chosen labels leave. It knows
+// nothing of the page. Each long piece of work is a generator that yields
+// every few thousand drinks, so that the view can run it in slices and the
+// page answers meanwhile.
+
+'use strict';
+
+const DrinksIndex = (() => {
+  // Drinks folded into one text each: a search looks in a few long texts,
+  // not one per drink, and never one for all (an engine's strings have a
+  // length limit).
+  const blockSize = 4096;
+  // The work between two yields, in drinks.
+  const stride = 16384;
+
+  // Case and accents fall away: "Glögg" and "GLOGG" both become "glogg".
+  function folded(text) {
+    return text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+  }
+
+  // Each field's labels in the reader's order, numbered on from field to
+  // field (the first of each is base[group]), and each set of labels as
+  // the numbers of its labels.
+  function labelsOf(drinks, collator) {
+    const labels = drinks.sets.map(sets => Array.from(new Set(sets.labels.flat())).sort(collator.compare));
+    const base = labels.map((_, group) => labels.slice(0, group).reduce((sum, list) => sum + list.length, 0));
+    const sets = drinks.sets.map((field, group) => {
+      const numbered = new Map(labels[group].map((label, place) => [label, base[group] + place]));
+      return field.labels.map(list => Array.from(new Set(list), label => numbered.get(label)));
+    });
+    return {labels, base, sets, count: base[3] + labels[3].length};
+  }
+
+  // The folded texts: for each block of drinks, their names, texts and
+  // notes, each ended by a line feed (no field holds one, nor a term of a
+  // search, so none spans two), and where each drink starts in it.
+  function* fold(drinks, index) {
+    index.blocks = [];
+    for (let first = 0; first < drinks.count; first += blockSize) {
+      const last = Math.min(drinks.count, first + blockSize);
+      const parts = [];
+      for (let at = first; at < last; ++at) {
+        parts.push(drinks.name[at], drinks.text[at], drinks.notes[at] || '');
+      }
+      const text = folded(parts.join('\n') + '\n');
+      const starts = new Int32Array(last - first + 1);
+      let end = -1;
+      for (let at = 1; at < starts.length; ++at) {
+        end = text.indexOf('\n', text.indexOf('\n', text.indexOf('\n', end + 1) + 1) + 1);
+        starts[at] = end + 1;
+      }
+      index.blocks.push({first, text, starts});
+      if (first % stride === 0) {
+        yield last;
+      }
+    }
+  }
+
+  // A sort key for each name: the folded name, each run of digits led by
+  // its length so that 9 comes before 10, as the collator has it.
+  function keyOf(block, at) {
+    const name = block.text.slice(block.starts[at], block.text.indexOf('\n', block.starts[at]));
+    return /\d/.test(name)
+      ? name.replace(/\d+/g, run => { const digits = run.replace(/^0+(?=\d)/, ''); return String.fromCharCode(48 + Math.min(9, digits.length)) + digits; })
+      : name;
+  }
+
+  // Sorts `order` (positions in `values`) in place by `compare`, a merge
+  // sort from the bottom that takes two runs already in order as they are:
+  // on a list nearly in order, it compares each neighbour about once.
+  function* mergeSort(order, compare) {
+    const count = order.length;
+    let from = order;
+    let to = new Int32Array(count);
+    let work = 0;
+    for (let width = 1; width < count; width *= 2) {
+      for (let left = 0; left < count; left += 2 * width) {
+        const middle = Math.min(left + width, count);
+        const right = Math.min(left + 2 * width, count);
+        if (middle >= right || compare(from[middle - 1], from[middle]) <= 0) {
+          to.set(from.subarray(left, right), left);
+          work += (right - left) >> 3;
+        } else {
+          let a = left;
+          let b = middle;
+          for (let out = left; out < right; ++out) {
+            to[out] = a < middle && (b >= right || compare(from[a], from[b]) <= 0) ? from[a++] : from[b++];
+            if (++work === stride) {
+              work = 0;
+              yield out;
+            }
+          }
+        }
+        if (work >= stride) {
+          work = 0;
+          yield left;
+        }
+      }
+      [from, to] = [to, from];
+    }
+    if (from !== order) {
+      order.set(from);
+    }
+  }
+
+  // Six bits of each of a key's characters, eight to a number, in the
+  // order of the characters (most of them letters, digits, spaces and
+  // punctuation): keys whose numbers differ compare as their numbers do.
+  const sixBits = new Uint8Array(128).map((_, code) =>
+    code < 0x20 ? 0 : code < 0x3A ? code - 0x1F : code < 0x61 ? 27 : code < 0x7B ? code - 0x45 : 54);
+
+  function prefixOf(key, from) {
+    let prefix = 0;
+    for (let at = from; at < from + 8; ++at) {
+      const code = key.charCodeAt(at);
+      prefix = prefix * 64 + (at >= key.length ? 0 : code < 128 ? sixBits[code] : 55);
+    }
+    return prefix;
+  }
+
+  // The drinks in the order of their names: first by their keys, compared
+  // as numbers and plain strings, then by the collator itself, which then
+  // finds them all but in order.
+  function* sortByName(drinks, index, collator) {
+    const keys = new Array(drinks.count);
+    const prefixes = new Float64Array(drinks.count * 2);
+    for (const block of index.blocks) {
+      for (let at = 0; at + 1 < block.starts.length; ++at) {
+        const key = keyOf(block, at);
+        keys[block.first + at] = key;
+        prefixes[2 * (block.first + at)] = prefixOf(key, 0);
+        prefixes[2 * (block.first + at) + 1] = prefixOf(key, 8);
+      }
+      yield block.first;
+    }
+    const order = Int32Array.from({length: drinks.count}, (_, at) => at);
+    yield* mergeSort(order, (a, b) => prefixes[2 * a] - prefixes[2 * b] || prefixes[2 * a + 1] - prefixes[2 * b + 1] ||
+      (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : a - b));
+    const names = drinks.name;
+    yield* mergeSort(order, (a, b) => collator.compare(names[a], names[b]) || a - b);
+    index.byName = order;
+  }
+
+  // Counts in `found` the terms each drink holds, term by term: each is
+  // looked for in the folded texts block by block, and a drink counts it
+  // only if it held every term before it.
+  function* search(index, terms, found) {
+    found.fill(0);
+    for (let held = 0; held < terms.length; ++held) {
+      const term = terms[held];
+      for (const {first, text, starts} of index.blocks) {
+        let at = 0;
+        for (let from = text.indexOf(term); from >= 0; from = text.indexOf(term, starts[at + 1])) {
+          while (starts[at + 1] <= from) {
+            at += 1;
+          }
+          if (found[first + at] === held) {
+            found[first + at] = held + 1;
+          }
+        }
+        if (first % stride === 0) {
+          yield first;
+        }
+      }
+    }
+  }
+
+  // The drinks the search and the chosen labels leave, into `shown` in the
+  // order given (null: the drinks' own), and for each label the drinks all
+  // the other filters leave with it: checking it would give that many (or
+  // add that many, within its group). Returns how many are shown, and the
+  // tallies by label number.
+  function* filter(drinks, index, filtering, order, shown) {
+    const {terms, found, selected, selectedCount} = filtering;
+    const wanted = terms.length;
+    // For each field, whether each set passes its filter (has a label
+    // chosen, or none is chosen), and how many of the drinks counted have it.
+    const passing = index.sets.map((list, group) =>
+      Uint8Array.from(list, numbers => selectedCount[group] === 0 || numbers.some(number => selected[number] === 1)));
+    const counts = index.sets.map(list => new Int32Array(list.length));
+    const [set0, set1, set2, set3] = drinks.setOf.map(column => column.values);
+    const [pass0, pass1, pass2, pass3] = passing;
+    const [count0, count1, count2, count3] = counts;
+    let total = 0;
+    for (let step = 0; step < drinks.count; ++step) {
+      if (step % stride === 0 && step > 0) {
+        yield step;
+      }
+      const at = order ? order[step] : step;
+      if (wanted > 0 && found[at] !== wanted) {
+        continue;
+      }
+      const a = set0[at];
+      const b = set1[at];
+      const c = set2[at];
+      const d = set3[at];
+      // A bit for each field whose filter the drink fails.
+      const failing = (pass0[a] ^ 1) | (pass1[b] ^ 1) << 1 | (pass2[c] ^ 1) << 2 | (pass3[d] ^ 1) << 3;
+      if (failing === 0) {
+        shown[total++] = at;
+        count0[a] += 1;
+        count1[b] += 1;
+        count2[c] += 1;
+        count3[d] += 1;
+      } else if (failing === 1) {
+        count0[a] += 1;
+      } else if (failing === 2) {
+        count1[b] += 1;
+      } else if (failing === 4) {
+        count2[c] += 1;
+      } else if (failing === 8) {
+        count3[d] += 1;
+      }
+    }
+    const tallies = new Int32Array(index.count);
+    index.sets.forEach((list, group) => list.forEach((numbers, set) => {
+      for (const number of numbers) {
+        tallies[number] += counts[group][set];
+      }
+    }));
+    return {total, tallies};
+  }
+
+  return {folded, labelsOf, fold, sortByName, search, filter};
+})();
