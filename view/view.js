@@ -35,6 +35,7 @@ const DrinksView = (() => {
   // Printing makes a card of every drink shown; past this, it asks for a
   // narrower list first.
   const printLimit = 1000;
+  const emptySentence = 'Convert a database, or open a saved drinks file, to list its drinks here.';
   // The count is announced once the user pauses, not on every keystroke.
   const countDelay = 250;
   const legends = {drink_type: 'Drink type', temperature: 'Temperature', serve_at: 'Serve at', seasons: 'Season'};
@@ -85,9 +86,18 @@ const DrinksView = (() => {
   }
 
   // A text of the list cut to its first `cutLength` characters: a card
-  // stays a few lines high however long a drink's text is.
-  function shortened(text, whole) {
-    return whole || text.length <= cutLength ? text : `${text.slice(0, cutLength)}…`;
+  // stays a few lines high however long a drink's text is. A whole text
+  // that long goes in as pieces, each a place to break the line: engines
+  // lay out a word of millions of characters wider than the window.
+  function shortened(tag, className, text, whole) {
+    if (!whole || text.length <= cutLength) {
+      return make(tag, className, text.length <= cutLength ? text : `${text.slice(0, cutLength)}…`);
+    }
+    const node = make(tag, className);
+    for (let at = 0; at < text.length; at += cutLength) {
+      node.append(text.slice(at, at + cutLength), make('wbr'));
+    }
+    return node;
   }
 
   // One drink as a card; the same for the list and for print. A card of
@@ -98,7 +108,7 @@ const DrinksView = (() => {
     const heading = make('h3', 'drink-heading');
     const texts = [drinks.name[at], drinks.text[at], drinks.notes[at] || ''];
     heading.append(make('span', 'drink-number', numbers.format(drinks.number.values[at])), ' ',
-                   make('span', 'drink-name', shortened(texts[0], whole)));
+                   shortened('span', 'drink-name', texts[0], whole));
     article.append(heading);
     for (const kind of Object.keys(marksText)) {
       if (marks[at] & DrinksReader.marks[kind]) {
@@ -123,9 +133,9 @@ const DrinksView = (() => {
     if (list.firstChild) {
       article.append(list);
     }
-    article.append(make('p', 'drink-text', shortened(texts[1], whole)));
+    article.append(shortened('p', 'drink-text', texts[1], whole));
     if (drinks.notes[at] !== null) {
-      article.append(make('p', 'drink-notes', shortened(texts[2], whole)));
+      article.append(shortened('p', 'drink-notes', texts[2], whole));
     }
     if (!whole && texts.some(text => text.length > cutLength)) {
       const more = make('button', 'drink-whole', 'Show the whole drink');
@@ -160,8 +170,10 @@ const DrinksView = (() => {
       work: null,
       reading: null,
       countTimer: 0,
-      // Whether the count says how far work in slices is.
+      // Whether the count says how far work in slices is, and whether
+      // the note is a refusal.
       counting: false,
+      refused: false,
       // The list in the window: each drink's height once measured, the
       // estimate of those never shown, the places in the list shown of the
       // cards in the document, the width they were measured at, where the
@@ -625,10 +637,18 @@ const DrinksView = (() => {
         withdraw();
         setState(name);
       }
-      note.textContent = name === 'empty'
-        ? 'Convert a database, or open a saved drinks file, to list its drinks here.' : sentence;
+      state.refused = name === 'refused';
+      note.textContent = name === 'empty' ? emptySentence : sentence;
     }
     view.status = status;
+
+    // A refusal said elsewhere replaces the view's own.
+    view.withdrawRefusal = () => {
+      if (state.refused) {
+        state.refused = false;
+        note.textContent = container.dataset.view === 'empty' ? emptySentence : '';
+      }
+    };
 
     // Chooses the labels named in `chosen`, a list per field, that the
     // data has.

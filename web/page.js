@@ -248,7 +248,8 @@ class Converter {
 
   static #firstSlice(file) {
     const read = file.size <= Converter.firstSliceSize ? file : file.slice(0, Converter.firstSliceSize);
-    return read.arrayBuffer().then(bytes => ({size: file.size, bytes}), () => ({size: file.size, bytes: null}));
+    return read.arrayBuffer().then(bytes => ({size: file.size, bytes}),
+                                   error => ({size: file.size, bytes: null, gone: error.name === 'NotFoundError'}));
   }
 
   // The slice of an input the worker asks for, read while others are, but
@@ -931,9 +932,12 @@ function adviceFor(failures) {
   return 'The conversion failed: reload the page and convert again.';
 }
 
-function summaryOf(output, outcome, size, savedAs) {
-  const saved = savedAs ? `, written to ${savedAs}` : '';
+function summaryOf(output, outcome, size, run) {
+  const saved = run.savedAs ? `, written to ${run.savedAs}` : '';
   const parts = [`Converted ${plural(outcome.converted, 'drink')}: ${output} holds ${readableSize(size)}${saved}.`];
+  if (outcome.converted === 0) {
+    parts.push(`${page.names.drinks1} holds no drinks${run.files.drinks1.size === 0 ? ': it is empty' : ''}.`);
+  }
   if (outcome.warnings.length === 0) {
     parts.push('No warnings.');
   } else {
@@ -957,7 +961,7 @@ function finishRun(run, outcome) {
   }
   const blob = outcome.file.blob;
   const format = run.format;
-  const summary = summaryOf(page.names[format], outcome, outcome.file.size, run.savedAs);
+  const summary = summaryOf(page.names[format], outcome, outcome.file.size, run);
   const state = outcome.warnings.length > 0 ? 'warned' : 'converted';
   if (format !== 'report') {
     if (page.exportUrl) {
@@ -980,17 +984,19 @@ function finishRun(run, outcome) {
       return;
     }
     element('status').textContent = summary;
+    // A report of nothing is saved only from Convert and save as….
+    const nothing = outcome.file.size === 0;
     for (const button of Object.values(saveButtons)) {
-      button.hidden = false;
+      button.hidden = nothing;
     }
-    saveButton.hidden = Boolean(run.savedAs);
+    saveButton.hidden = nothing || Boolean(run.savedAs);
     element('export-note').hidden = false;
     element('codepage-row').hidden = false;
     element('delimiter-row').hidden = false;
     // The drinks first, where the eye is; the report and the console are a
     // tab away, and the Save buttons just above.
     selectTab(tabs.drinks);
-    endRun(state, run.savedAs ? element('status') : saveButton);
+    endRun(state, run.savedAs || nothing ? element('status') : saveButton);
     listDrinks(false);
   });
 }
@@ -1137,6 +1143,9 @@ function placeDropped(files, onDrinks) {
              : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
   page.dropNote = onDrinks ? '' : note;
   element('drinks-drop-note').textContent = onDrinks ? note : '';
+  if (onDrinks && note) {
+    drinksView.withdrawRefusal();
+  }
   if (drinksFile) {
     openDrinksFile(drinksFile, onDrinks);
   }

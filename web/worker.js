@@ -228,7 +228,9 @@ function drinkconvPlace(request) {
   drinkconvInputRoles.forEach(function (role) {
     var file = request[role];
     var name = drinkconvState.names[role];
-    if (file) {
+    // A file that has gone since it was chosen is missing; one that may
+    // not be read cannot be opened.
+    if (file && !file.gone) {
       FS.writeFile(name, new Uint8Array(0));
       if (!file.bytes) {
         FS.chmod(name, 0);

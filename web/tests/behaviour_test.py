@@ -148,7 +148,9 @@ class PageBehaviour(PageTestCase):
         self.drop(bad, on="drinks-view")
         self.wait_for(lambda: self.text_of("drinks-note") == refusal, "the view to refuse the file")
         self.drop(notes, on="drinks-view")
-        self.assertEqual(self.text_of("drinks-drop-note"), not_taken)
+        # The new refusal replaces the old: the empty view says again how to fill it.
+        self.assertEqual((self.text_of("drinks-drop-note"), self.text_of("drinks-note")),
+                         (not_taken, "Convert a database, or open a saved drinks file, to list its drinks here."))
         self.assertEqual(self.text_of("hint"), "")
         # Dropped beside the files: said there, in a live region of the drop zone.
         self.drop(bad)

@@ -7,10 +7,12 @@ keyboard and for everyone."""
 import json
 import pathlib
 import subprocess
+import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 import behaviour_test
 from accessibility_test import AxeChecks
@@ -483,6 +485,109 @@ class DrinksView(AxeChecks, PageTestCase):
         self.search("")
         self.assert_count(drinks, drinks)
 
+    def numbered_database(self, drinks, text="x"):
+        """`drinks` drinks, each named by its number in letters (a name
+        holds no digit), so that a search finds one alone; and the name."""
+        name = lambda number: "Drink " + str(number).translate(str.maketrans("0123456789", "abcdefghij"))
+        return self.database("".join(f"{name(number)} 21 13  3451234 {text}\r\n"
+                                     for number in range(1, drinks + 1)).encode(), b"n\r\n" * drinks), name
+
+    def test_drinks_past_the_longest_text_an_engine_makes_are_listed(self):
+        # 2,500,000 drinks: their JSON is longer than 2^29 characters, more
+        # than Chromium makes one string of.
+        drinks = 2500000
+        available = next(int(line.split()[1]) * 1024 for line in pathlib.Path("/proc/meminfo").read_text().splitlines()
+                         if line.startswith("MemAvailable:"))
+        if available < 8 << 30:
+            self.skipTest("fewer than 8 GiB of memory free for a database past the engines' longest text")
+        directory, name = self.numbered_database(drinks, "Tequila, triple sec, lime juice, salt and ice")
+        json_size = len(self.native_export(directory, "json"))
+        self.assertGreater(json_size, 1 << 29)
+        start = time.monotonic()
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        WebDriverWait(self.driver, 300, poll_frequency=0.5).until(
+            lambda driver: self.view_state() not in ("loading", "empty"))
+        self.assertEqual(self.view_state(), "listed", self.text_of("drinks-note"))
+        self.assert_count(drinks, drinks)
+        self.search(name(drinks).lower())
+        self.assert_count(1, drinks)
+        self.assertEqual([card["name"] for card in self.cards()], [name(drinks)])
+        self.assertLess(time.monotonic() - start, 300)
+
+    def test_a_click_answers_while_a_million_drinks_are_indexed(self):
+        self.only_in_chromium("WebKit has no Long Tasks; the million drinks are listed above")
+        directory, _ = self.numbered_database(1000000)
+        self.driver.execute_script("""
+            window.longTasks = [];
+            new PerformanceObserver(list => window.longTasks.push(...list.getEntries()))
+              .observe({type: 'longtask', buffered: false});""")
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        self.wait_for(lambda: self.view_state() == "loading", "the drinks to be listed")
+        start = self.driver.execute_script("return performance.now()")
+        self.element("tab-report").click()
+        self.assertEqual(self.element("tab-report").get_attribute("aria-selected"), "true")
+        self.assertEqual(self.view_state(), "loading")
+        self.wait_listed()
+        longest = self.driver.execute_script(
+            "return Math.max(0, ...window.longTasks.filter(task => task.startTime >= arguments[0])"
+            ".map(task => task.duration))", start)
+        self.assertLess(longest, 200)
+
+    def test_a_database_of_no_drinks_says_so_and_offers_nothing_to_save(self):
+        directory = self.database(b"", b"")
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        self.convert()
+        sentence = "drinks1.dat holds no drinks: it is empty."
+        self.wait_for(lambda: self.text_of("drinks-note") == sentence, "the view to say there are no drinks")
+        self.assertEqual(self.view_state(), "failed")
+        self.assertIn(sentence, self.text_of("status"))
+        self.assertFalse(any(self.element(button).is_displayed()
+                             for button in ("save", "save-csv", "save-json", "save-html")))
+
+    def test_a_file_gone_since_it_was_chosen_is_said_to_be_gone(self):
+        directory = self.database(b"Margarita 21 13  3451234 x\r\n", b"n\r\n")
+        self.choose("drinks1", directory / "drinks1.dat")
+        self.choose("drinks2", directory / "drinks2.dat")
+        (directory / "drinks1.dat").unlink()
+        self.convert()
+        self.assertEqual(self.state(), "failed")
+        self.assertNotIn("Permission denied", self.text_of("status"))
+        self.assertTrue(self.text_of("status").endswith(": choose it again."), self.text_of("status"))
+        # A saved file that has gone is said as gone, in the view: the
+        # browser's NotFoundError, as Chromium gives it.
+        gone = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const place = document.createElement('section');
+            document.body.append(place);
+            const view = DrinksView.create(place);
+            const blob = {name: 'drinks.json', stream() { throw new DOMException('gone', 'NotFoundError'); }};
+            view.openFile(blob).then(() => { done(place.querySelector('.drinks-note').textContent); place.remove(); });""")
+        self.assertEqual(gone, "drinks.json is gone: it was moved or deleted since it was chosen; nothing else has changed.")
+
+    def test_a_very_long_name_wraps_within_its_card(self):
+        # 10 MB of a name with no space: cut short in the list, whole on
+        # asking, and never wider than the window.
+        name = "Ab" * 5000000
+        directory = self.database(f"{name} 21 13  3451234 x\r\nShort 21 13  3451234 y\r\n".encode(), b"n\r\nm\r\n")
+        self.converted(directory)
+        no_sideways = "return document.documentElement.scrollWidth <= innerWidth"
+        self.assertTrue(self.driver.execute_script(no_sideways))
+        first = "document.querySelector('#drinks-list li[aria-posinset=\"1\"]')"
+        self.assertLess(self.driver.execute_script(f"return {first}.getBoundingClientRect().height"), 600)
+        self.assertLess(self.driver.execute_script(f"return {first}.querySelector('.drink-name').textContent.length"),
+                        1000)
+        self.element("drinks-list").find_element(By.CLASS_NAME, "drink-whole").send_keys(Keys.SPACE)
+        self.wait_for(lambda: self.driver.execute_script(
+            f"return {first}.querySelector('.drink-name').textContent.length") == len(name), "the whole name")
+        self.assertTrue(self.driver.execute_script(no_sideways))
+        self.assertEqual(self.driver.execute_script("return document.activeElement.textContent.length"),
+                         len(name) + 2)
+
     def test_facets_take_any_number_of_labels(self):
         # Forty labels in one field, as any drinks.json may have.
         records = [{"record": number, "name": f"Drink {number}", "codes": "11 11  1111111",
@@ -599,6 +704,12 @@ class DrinksView(AxeChecks, PageTestCase):
                 # no other file, and its buttons are the page's.
                 title = f"Drinks (code page {code_page})"
                 self.assertEqual((self.driver.title, self.driver.find_element(By.TAG_NAME, "h1").text), (title, title))
+                # The title once: the view's own heading is there only for
+                # those who go by headings.
+                self.assertEqual(self.driver.execute_script(
+                    "return Array.from(document.querySelectorAll('h1, h2'))"
+                    ".filter(heading => heading.getBoundingClientRect().width > 1).map(heading => heading.textContent)"),
+                    [title])
                 self.assertEqual(self.driver.execute_script(
                     "return Array.from(document.querySelectorAll('input[type=file]'))"
                     ".filter(input => input.getClientRects().length > 0).length"), 0)
@@ -613,6 +724,20 @@ class DrinksView(AxeChecks, PageTestCase):
                 self.assert_accessible(f"drinks.html of the {name} database")
         self.search("onerror")
         self.assert_count(1, 2)
+        self.open_page()
+
+    def test_drinks_html_of_300000_drinks_opens(self):
+        directory, name = self.numbered_database(300000)
+        page = pathlib.Path(self.work, "large.html")
+        page.write_bytes(self.native_export(directory, "html"))
+        self.driver.get(page.as_uri())
+        WebDriverWait(self.driver, 240, poll_frequency=0.5).until(
+            lambda driver: self.view_state() not in ("loading", "empty"))
+        self.assert_count(300000, 300000)
+        self.assertEqual(self.driver.execute_script(
+            "return document.getElementById('drinks-data').content.childNodes.length"), 0)
+        self.search(name(300000).lower())
+        self.assert_count(1, 300000)
         self.open_page()
 
     def test_axe_finds_nothing_in_the_views_states(self):
