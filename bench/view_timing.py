@@ -1,31 +1,39 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""How fast the drinks view answers on a large database, in headless
-Chromium: a click on a facet and a keystroke in the search, on 100,000 and
-1,000,000 drinks, in the page and in drinks.html, and how much memory it
-holds.
+"""How fast the drinks view lists and answers on a large database, in
+headless Chromium or WebKit's MiniBrowser: the time to the first card and
+to the whole index, the longest the page's main thread was held while the
+drinks were indexed, the first and a later sort by name, a click on a
+facet and a keystroke in the search, in the page and in drinks.html, and
+how much memory the renderer holds against the JSON's size.
 
-    bench/view_timing.py [--drinks 100000 1000000] [--rounds 11] [--page build-web/drinkconv.html]
-                         [--drinkconv build-native/drinkconv] [--work build-bench]
+    bench/view_timing.py [--drinks 100000 1000000 4000000] [--rounds 11] [--engine chromium|webkit]
+                         [--page build-web/drinkconv.html] [--drinkconv build-native/drinkconv] [--work build-bench]
+    bench/view_timing.py --html-only --drinks 100000 300000 1000000   # drinks.html's opening alone
 
 Each database is written here, with codes, names and text varied by a
 seeded generator (the same bytes every time). In the page it is converted
 by Convert as a user would and its listing awaited; drinks.html is written
-by the native program and opened from disk. A click is WebDriver's click on
+by the native program and opened from disk. The first card is the first
+drink put in the list; the index is done when the view leaves its loading
+state. The main thread's longest hold is the longest gap between two
+animation frames while the view loads (a task that holds the thread holds
+the frames back too). A sort is timed in the page from the change of the
+sort to the end of the view's busy state. A click is WebDriver's click on
 the label Hot, on and off; a keystroke one key pressed in the search ("g",
 "i", "n", then Backspace three times). Each is timed by the browser itself
-with Event Timing: the longest duration of the interaction's events
-(PerformanceEventTiming, from the input to the next paint after its
-handlers), which the browser rounds to 8 ms and does not report under
-16 ms ("<16"). The median and range are printed. Memory is the page's
-JavaScript heap (Chromium's Performance.getMetrics) and the resident size of
-the browser's renderer processes (VmRSS, and VmHWM, their peak), read from
-/proc after the listing.
+with Event Timing (Chromium only): the longest duration of the
+interaction's events (PerformanceEventTiming, from the input to the next
+paint after its handlers), which the browser rounds to 8 ms and does not
+report under 16 ms ("<16"). The median and range are printed. Memory is
+the resident size of the browser's renderer processes (VmRSS, and VmHWM,
+their peak), read from /proc after the listing, and Chromium's JavaScript
+heap (Performance.getMetrics).
 
-Needs Debian's chromium, chromium-driver and python3-selenium, the page
-(cmake --preset web && cmake --build --preset web) and the native program
-(cmake --preset native && cmake --build --preset native). Every wait is
-bounded.
+Needs Debian's chromium, chromium-driver (or webkit2gtk-driver under
+xvfb-run) and python3-selenium, the page (cmake --preset web && cmake
+--build --preset web) and the native program (cmake --preset native &&
+cmake --build --preset native). Every wait is bounded.
 """
 
 import argparse
@@ -99,10 +107,68 @@ def view_state(driver):
     return driver.execute_script("return document.getElementById('drinks-view').dataset.view")
 
 
+# From the view's loading on: when the first card is put in the list, when
+# the view stops loading, and the longest gap between animation frames
+# meanwhile.
+WATCH_LOADING = """
+const view = document.getElementById('drinks-view');
+window.loading = {start: null, firstCard: null, listed: null, longestGap: 0};
+let last = 0;
+const frame = now => {
+  if (loading.listed === null) {
+    loading.longestGap = Math.max(loading.longestGap, now - last);
+    last = now;
+    requestAnimationFrame(frame);
+  }
+};
+new MutationObserver(() => {
+  const now = performance.now();
+  if (view.dataset.view === 'loading' && loading.start === null) {
+    loading.start = last = now;
+    requestAnimationFrame(frame);
+  }
+  if (loading.start !== null && loading.firstCard === null && view.querySelector('#drinks-list li')) {
+    loading.firstCard = now;
+  }
+  if (loading.start !== null && loading.listed === null && view.dataset.view !== 'loading') {
+    loading.listed = now;
+  }
+}).observe(view, {attributes: true, childList: true, subtree: true});
+"""
+
+# The time from a change of the sort to the end of the view's busy state.
+SORT = """
+const done = arguments[arguments.length - 1];
+const view = document.getElementById('drinks-view');
+const select = document.getElementById('drinks-sort');
+const start = performance.now();
+select.value = arguments[0];
+select.dispatchEvent(new Event('change'));
+const check = () => view.hasAttribute('aria-busy') ? setTimeout(check, 5) : done(performance.now() - start);
+check();
+"""
+
+
+def loading_text(driver):
+    page_timing.wait_for(driver, lambda: driver.execute_script("return window.loading.listed !== null"), "the index")
+    loading = driver.execute_script("return window.loading")
+    return (f"first card {(loading['firstCard'] - loading['start']) / 1000:.2f} s, index "
+            f"{(loading['listed'] - loading['start']) / 1000:.2f} s, longest hold {loading['longestGap']:.0f} ms")
+
+
+def sorts_text(driver):
+    first = driver.execute_async_script(SORT, "name")
+    driver.execute_async_script(SORT, "record")
+    later = driver.execute_async_script(SORT, "name")
+    driver.execute_async_script(SORT, "record")
+    return f"sort by name first {first / 1000:.2f} s, later {later / 1000:.2f} s"
+
+
 def converted(driver, page_url, database):
     """Converts the database in the page; the seconds from Convert to the
     view's listing."""
     driver.get(page_url)
+    driver.execute_script(WATCH_LOADING)
     for name in ("drinks1", "drinks2"):
         driver.find_element(By.ID, name).send_keys(str(database / f"{name}.dat"))
     convert = driver.find_element(By.ID, "convert")
@@ -124,7 +190,8 @@ def opened(driver, page_url):
 
 def renderers_memory(driver):
     """The resident size and its peak, in bytes, of the browser's renderer
-    processes: those under the driver's process whose type is renderer."""
+    processes: those under the driver's process whose type is renderer
+    (Chromium) or that are web processes (WebKit)."""
     pids = {driver.service.process.pid}
     rss = peak = 0
     for _ in range(4):
@@ -140,7 +207,7 @@ def renderers_memory(driver):
     for pid in pids:
         try:
             command = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
-            if b"--type=renderer" not in command:
+            if b"--type=renderer" not in command and b"WebKitWebProcess" not in command:
                 continue
             fields = dict(line.split(":", 1) for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines())
             rss += int(fields["VmRSS"].split()[0]) * 1024
@@ -150,13 +217,16 @@ def renderers_memory(driver):
     return rss, peak
 
 
-def memory_text(driver):
-    driver.execute_cdp_cmd("Performance.enable", {})
-    metrics = {metric["name"]: metric["value"] for metric in
-               driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+def memory_text(driver, json_size):
     rss, peak = renderers_memory(driver)
-    return (f"JavaScript heap {metrics.get('JSHeapUsedSize', 0) / MIB:.0f} MiB, "
-            f"renderers {rss / MIB:.0f} MiB resident ({peak / MIB:.0f} MiB at most)")
+    heap = ""
+    if driver.capabilities.get("browserName") == "chrome":
+        driver.execute_cdp_cmd("Performance.enable", {})
+        metrics = {metric["name"]: metric["value"] for metric in
+                   driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+        heap = f"JavaScript heap {metrics.get('JSHeapUsedSize', 0) / MIB:.0f} MiB, "
+    return (f"{heap}renderers {rss / MIB:.0f} MiB resident ({peak / MIB:.0f} MiB at most, "
+            f"{peak / json_size:.1f} times the JSON's {json_size / MIB:.0f} MiB)")
 
 
 def timed(driver, act, rounds):
@@ -193,6 +263,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--drinks", type=int, nargs="+", default=[100000, 1000000])
     parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--engine", choices=("chromium", "webkit"), default="chromium")
+    parser.add_argument("--html-only", action="store_true", help="time drinks.html's opening alone")
     parser.add_argument("--page", default=str(SOURCE / "build-web/drinkconv.html"))
     parser.add_argument("--drinkconv", default=str(SOURCE / "build-native/drinkconv"))
     parser.add_argument("--work", default=str(SOURCE / "build-bench"))
@@ -202,29 +274,43 @@ def main():
             sys.exit(f"{path} is missing: build it (cmake --preset {preset} && cmake --build --preset {preset})")
     os.makedirs(arguments.work, exist_ok=True)
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="view-timing-", dir=arguments.work)).resolve()
+    # Event Timing is Chromium's alone.
+    rounds = arguments.rounds if arguments.engine == "chromium" else 0
     driver = None
     try:
-        driver = page_timing.start_browser("chromium", str(scratch), str(scratch / "profile"))
+        driver = page_timing.start_browser(arguments.engine, str(scratch), str(scratch / "profile"))
         driver.set_window_size(1280, 1000)
-        print(page_timing.machine(driver, "chromium"), flush=True)
+        print(page_timing.machine(driver, arguments.engine), flush=True)
         page_url = pathlib.Path(arguments.page).resolve().as_uri()
         for drinks in arguments.drinks:
             database = scratch / f"database-{drinks}"
             database.mkdir()
             write_database(database, drinks)
             size = (database / "drinks1.dat").stat().st_size
-            seconds = converted(driver, page_url, database)
-            print(f"{drinks} drinks ({size / 1e6:.1f} MB of drinks1.dat), the page: view {view_state(driver)} "
-                  f"{seconds:.2f} s after Convert; {memory_text(driver)}", flush=True)
-            interactions(driver, arguments.rounds)
-            driver.get("about:blank")
+            subprocess.run([arguments.drinkconv, "--format=json", str(database)], check=True, timeout=600,
+                           stdout=subprocess.DEVNULL)
+            json_size = (database / "drinks.json").stat().st_size
+            print(f"{drinks} drinks ({size / 1e6:.1f} MB of drinks1.dat, {json_size / 1e6:.1f} MB of JSON)", flush=True)
+            if not arguments.html_only:
+                seconds = converted(driver, page_url, database)
+                print(f"  the page: view {view_state(driver)} {seconds:.2f} s after Convert; {loading_text(driver)}; "
+                      f"{memory_text(driver, json_size)}", flush=True)
+                print(f"  {sorts_text(driver)}", flush=True)
+                if rounds:
+                    interactions(driver, rounds)
+                driver.get("about:blank")
             subprocess.run([arguments.drinkconv, "--format=html", str(database)], check=True, timeout=600,
                            stdout=subprocess.DEVNULL)
             html = database / "drinks.html"
+            # A fresh browser: the peak memory is drinks.html's own.
+            driver.quit()
+            driver = page_timing.start_browser(arguments.engine, str(scratch), str(scratch / f"profile-{drinks}"))
+            driver.set_window_size(1280, 1000)
             seconds = opened(driver, html.as_uri())
             print(f"  drinks.html ({html.stat().st_size / 1e6:.1f} MB): view {view_state(driver)} {seconds:.2f} s "
-                  f"after opening; {memory_text(driver)}", flush=True)
-            interactions(driver, arguments.rounds)
+                  f"after opening; {memory_text(driver, json_size)}", flush=True)
+            if rounds and not arguments.html_only:
+                interactions(driver, rounds)
             driver.get("about:blank")
             shutil.rmtree(database)
     finally:
