@@ -68,32 +68,34 @@ const DrinksIndex = (() => {
       : name;
   }
 
-  // Sorts `order` (positions in `values`) in place by `compare`, a merge
-  // sort from the bottom that takes two runs already in order as they are:
-  // on a list nearly in order, it compares each neighbour about once.
+  // Sorts `order` in place by `compare`: runs of `run` sorted by
+  // insertion, then merged from the bottom, two runs already in order
+  // taken as they are.
   function* mergeSort(order, compare) {
     const count = order.length;
+    const run = 16;
+    for (let left = 0; left < count; left += run) {
+      insert(order, compare, left, left + 1, Math.min(left + run, count));
+    }
     let from = order;
     let to = new Int32Array(count);
     let work = 0;
-    for (let width = 1; width < count; width *= 2) {
+    for (let width = run; width < count; width *= 2) {
       for (let left = 0; left < count; left += 2 * width) {
         const middle = Math.min(left + width, count);
         const right = Math.min(left + 2 * width, count);
-        if (middle >= right || compare(from[middle - 1], from[middle]) <= 0) {
-          to.set(from.subarray(left, right), left);
-          work += (right - left) >> 3;
-        } else {
-          let a = left;
-          let b = middle;
+        let a = left;
+        let b = middle;
+        if (middle < right && compare(from[middle - 1], from[middle]) > 0) {
           for (let out = left; out < right; ++out) {
             to[out] = a < middle && (b >= right || compare(from[a], from[b]) <= 0) ? from[a++] : from[b++];
-            if (++work === stride) {
-              work = 0;
-              yield out;
-            }
+          }
+        } else {
+          for (let out = left; out < right; ++out) {
+            to[out] = from[out];
           }
         }
+        work += right - left;
         if (work >= stride) {
           work = 0;
           yield left;
@@ -103,6 +105,38 @@ const DrinksIndex = (() => {
     }
     if (from !== order) {
       order.set(from);
+    }
+  }
+
+  // Moves each of order[from..to) back by insertion, never before
+  // `floor`; returns how far the drinks moved.
+  function insert(order, compare, floor, from, to) {
+    let moved = 0;
+    for (let at = from; at < to; ++at) {
+      const value = order[at];
+      let place = at;
+      while (place > floor && compare(order[place - 1], value) > 0) {
+        order[place] = order[place - 1];
+        place -= 1;
+      }
+      order[place] = value;
+      moved += at - place;
+    }
+    return moved;
+  }
+
+  // Puts `order`, nearly in order by `compare`, in order: by insertion,
+  // which compares each drink once with the one before where it is in
+  // order, unless the drinks move far; then by a merge sort.
+  function* settle(order, compare) {
+    let moved = 0;
+    for (let from = 0; from < order.length; from += stride) {
+      moved += insert(order, compare, 0, Math.max(1, from), Math.min(order.length, from + stride));
+      if (moved > order.length) {
+        yield* mergeSort(order, compare);
+        return;
+      }
+      yield from;
     }
   }
 
@@ -140,7 +174,7 @@ const DrinksIndex = (() => {
     yield* mergeSort(order, (a, b) => prefixes[2 * a] - prefixes[2 * b] || prefixes[2 * a + 1] - prefixes[2 * b + 1] ||
       (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : a - b));
     const names = drinks.name;
-    yield* mergeSort(order, (a, b) => collator.compare(names[a], names[b]) || a - b);
+    yield* settle(order, (a, b) => collator.compare(names[a], names[b]) || a - b);
     index.byName = order;
   }
 
