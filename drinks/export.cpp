@@ -40,6 +40,13 @@ constexpr std::array<textfile::ShortText, std::size(column_names)> json_keys = [
 
 constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 
+/// drinks.html holds its JSON in script elements of this many records
+/// each: an engine makes one string of each (Chromium's are at most 2^29
+/// characters long), and WebKit's parser copies a script's text whole for
+/// each piece of it that arrives, which grows as the square of one long one.
+constexpr std::uint64_t records_per_script = 4096;
+constexpr std::string_view data_script = "<script type=\"application/json\" class=\"drinks-data\">";
+
 constexpr bool is_blank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
 /// A spreadsheet takes a cell that starts with one of these for a formula,
@@ -206,6 +213,8 @@ void ExportSink::start() {
             write_page(view_page_heading);
             write_title();
             write_page(view_page_start);
+            write(data_script);
+            output_.put('\n');
         }
         write("{\"format\": \"drinkconv-1\", \"code_page\": \"");
         write(code_page_name(code_page_));
@@ -257,6 +266,7 @@ void ExportSink::finish() {
     write("}");
     output_.put('\n');
     if (format_ == Format::html) {
+        write("</script>");
         write_page(view_page_end);
     }
 }
@@ -477,6 +487,12 @@ void ExportSink::open_field() {
         if (records_ != 0 && !csv()) {
             write(",");
             output_.put('\n');
+            if (format_ == Format::html && records_ % records_per_script == 0) {
+                write("</script>");
+                output_.put('\n');
+                write(data_script);
+                output_.put('\n');
+            }
         }
         open_column(Column::record);
         write(number_.text());

@@ -85,20 +85,26 @@ def records_of_json(data, code_page):
     return document["records"], document["trailing_text"]
 
 
-HTML_DATA_START = b'<template id="drinks-data">\r\n'
+HTML_DATA_START = b'<script type="application/json" class="drinks-data">'
 
 
 def records_of_html(data, json_data):
-    """The records drinks.html holds: drinks.json's document, its text
-    escaped so that nothing in it can end the element or start markup."""
+    """The records drinks.html holds: drinks.json's document, cut into the
+    texts of script elements of data between records, its text escaped so
+    that nothing in it can end an element or start markup."""
     assert data.startswith(b"<!DOCTYPE html>\r\n"), "a page"
     assert data.count(b"\r") == data.count(b"\r\n")
-    begin = data.index(HTML_DATA_START) + len(HTML_DATA_START)
-    end = data.index(b"</template>", begin)
-    embedded = data[begin:end]
+    pieces = []
+    begin = data.index(HTML_DATA_START)
+    while begin >= 0:
+        end = data.index(b"</script>", begin)
+        pieces.append(data[begin + len(HTML_DATA_START):end])
+        begin = data.find(HTML_DATA_START, end)
+    embedded = b"".join(pieces)
     assert not any(c in embedded for c in b"<>&"), "no text of the data can end its element or start markup"
     assert json.loads(embedded.decode("utf-8")) == json.loads(json_data.decode("utf-8")), "the records of drinks.json"
-    assert data.lower().count(b"<script") == 1 and data.lower().count(b"</script") == 1, "the view only"
+    assert all(piece.startswith(b"\r\n{\"record\":") for piece in pieces[1:]), "each piece of the data starts with a record"
+    assert data.lower().count(b"<script") == len(pieces) + 1, "the data and the view only"
 
 
 def as_csv_text(text):

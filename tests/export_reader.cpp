@@ -375,19 +375,23 @@ void compare_json(std::string_view data, const oracle::Records& records, drinks:
     }
 }
 
-/// The records of drinks.html: the text of its one template element,
-/// which nothing of the database may end early.
-std::string_view page_records(std::string_view page, Fault& fault) {
-    constexpr std::string_view opening = "<template id=\"drinks-data\">\r\n";
-    const std::size_t start = page.find(opening);
-    const std::size_t end = page.find("</template>", start);
-    if (!fault.require(start != std::string_view::npos && end != std::string_view::npos,
-                       "HTML: no element of records")) {
-        return {};
+/// The records of drinks.html: the texts of its script elements of data,
+/// one after another, which nothing of the database may end early.
+std::string page_records(std::string_view page, Fault& fault) {
+    constexpr std::string_view opening = "<script type=\"application/json\" class=\"drinks-data\">";
+    std::string records;
+    std::size_t start = page.find(opening);
+    fault.require(start != std::string_view::npos, "HTML: no element of records");
+    while (start != std::string_view::npos && !fault.met()) {
+        const std::size_t end = page.find("</script>", start);
+        if (!fault.require(end != std::string_view::npos, "HTML: an element of records not ended")) {
+            break;
+        }
+        records.append(page.substr(start + opening.size(), end - start - opening.size()));
+        start = page.find(opening, end);
     }
-    const std::string_view records = page.substr(start + opening.size(), end - start - opening.size());
     // Nothing in the records may look like markup to the page's parser.
-    fault.require(records.find_first_of("<>&") == std::string_view::npos, "HTML: markup characters among the records");
+    fault.require(records.find_first_of("<>&") == std::string::npos, "HTML: markup characters among the records");
     return records;
 }
 
@@ -404,7 +408,7 @@ std::string mismatch(std::string_view exported, const drinks::Choices& choices, 
         compare_json(exported, records, choices.code_page, fault);
         break;
     case drinks::Format::html: {
-        const std::string_view json = page_records(exported, fault);
+        const std::string json = page_records(exported, fault);
         if (!fault.met()) {
             compare_json(json, records, choices.code_page, fault);
         }

@@ -802,16 +802,17 @@ const DrinksView = (() => {
         done ? (decoder.decode() || null) : decoder.decode(value, {stream: true})), options);
     };
 
-    // The text nodes of `element`, each read and then let go: drinks.html
-    // holds its drinks as text, which the engines cut into nodes.
-    view.showNodes = (element, options) => {
+    // The texts of `scripts`, each read and then let go: drinks.html
+    // holds its drinks as the data of script elements.
+    view.showScripts = (scripts, options) => {
+      let next = 0;
       return read(() => {
-        const node = element.firstChild;
-        if (!node) {
+        const script = scripts[next++];
+        if (!script) {
           return Promise.resolve(null);
         }
-        node.remove();
-        return Promise.resolve(node.nodeType === Node.TEXT_NODE ? node.data : '');
+        script.remove();
+        return Promise.resolve(script.text);
       }, options);
     };
 

@@ -734,8 +734,8 @@ class DrinksView(AxeChecks, PageTestCase):
         WebDriverWait(self.driver, 240, poll_frequency=0.5).until(
             lambda driver: self.view_state() not in ("loading", "empty"))
         self.assert_count(300000, 300000)
-        self.assertEqual(self.driver.execute_script(
-            "return document.getElementById('drinks-data').content.childNodes.length"), 0)
+        # Each piece of the data is let go once read.
+        self.assertEqual(self.driver.execute_script("return document.querySelectorAll('script.drinks-data').length"), 0)
         self.search(name(300000).lower())
         self.assert_count(1, 300000)
         self.open_page()
