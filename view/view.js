@@ -9,6 +9,9 @@
 //   view.showBlob(blob, {source: 'where the drinks came from'});
 //   view.status('loading', 'Listing the drinks…');
 //
+// showText(text, options) lists a whole text at once, showScripts(scripts,
+// options) the texts of script elements one after another (drinks.html).
+//
 // The drinks are read as they come (reader.js), never as one text, into
 // columns, and indexed and filtered (index.js) in slices of at most
 // `sliceTime` ms, so that the page answers meanwhile; the view is busy
@@ -706,6 +709,13 @@ const DrinksView = (() => {
       });
     }
 
+    // A refusal of what was to be listed: what is listed stays, but a
+    // view that was loading is left failed, never loading.
+    function refuse(sentence) {
+      setBusy();
+      status(container.dataset.view === 'loading' ? 'failed' : 'refused', sentence);
+    }
+
     function notDrinks(name) {
       return `${name || 'The file'} is not a drinks file that drinkconv wrote ` +
              `(JSON of format ${DrinksReader.format}): nothing else has changed.`;
@@ -720,7 +730,7 @@ const DrinksView = (() => {
         reader.push(text);
         drinks = reader.end();
       } catch (error) {
-        status('refused', notDrinks(options.name));
+        refuse(notDrinks(options.name));
         return false;
       }
       show(drinks, options);
@@ -782,8 +792,7 @@ const DrinksView = (() => {
           return false;
         }
         state.reading = null;
-        setBusy();
-        status('refused', unread(options.name || 'The file', error));
+        refuse(unread(options.name || 'The file', error));
         return false;
       });
     }
@@ -795,7 +804,7 @@ const DrinksView = (() => {
       try {
         pieces = blob.stream().getReader();
       } catch (error) {
-        status('refused', unread(options.name, error));
+        refuse(unread(options.name, error));
         return Promise.resolve(false);
       }
       return read(() => pieces.read().then(({done, value}) =>
