@@ -445,8 +445,8 @@ Message warning_line(const Outcome& outcome, const Warning& warning) {
         format_line(line, outcome.drinks2.text, "no line for record %" PRIu64, warning.record);
         break;
     case WarningKind::records_left:
-        format_line(line, outcome.drinks2.text, "ended before %s: %" PRIu64 " record%s not converted",
-                    outcome.drinks1_name.text, warning.records_left, plural(warning.records_left));
+        format_line(line, outcome.drinks2.text, "ended before %s: %s", outcome.drinks1_name.text,
+                    records_left_text(warning.records_left).text);
         break;
     }
     return line;
@@ -492,6 +492,13 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
     }
     tell(outcome, files, convert_files(files, chosen, placement, console_fd, io));
     return outcome;
+}
+
+Message records_left_text(std::uint64_t records_left) {
+    Message text;
+    std::snprintf(text.text, sizeof text.text, "%" PRIu64 " record%s not converted", records_left,
+                  plural(records_left));
+    return text;
 }
 
 std::size_t message_count(const Outcome& outcome) { return outcome.failure_count + outcome.warning_count; }

@@ -101,6 +101,10 @@ std::size_t message_count(const Outcome& outcome);
 /// Line `index` of those, "drinkconv: FILE: REASON".
 Message message(const Outcome& outcome, std::size_t index);
 
+/// "N records not converted" (or "1 record"), as the line of a
+/// records_left warning ends and the page's summary tells it.
+Message records_left_text(std::uint64_t records_left);
+
 /// What `Placement::output` names standard output by.
 inline constexpr const char* standard_output_operand = "-";
 

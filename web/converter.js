@@ -22,9 +22,13 @@ class RunEnded extends Error {
 // program's answer and the file it wrote, so that nothing outside knows of
 // the worker, the slices of the inputs it asks for, the pieces of the file
 // it hands back, or the watchdog that notices when it has gone. The first
-// worker's `ready` gives the names of the program's files, code pages and
-// delimiters. A run given a sink (a file's writable stream) writes its
-// file there as it comes, in order, instead of gathering it in a Blob.
+// worker's `ready` gives the names of the program's files, formats, code
+// pages and delimiters: `formats` in the order of the program's table, the
+// report first, then `delimitedFormat` (the one the delimiter is for),
+// `listedFormat` (the one the drinks view reads) and `autoCodePage` (the
+// name that has the program choose the code page from the text). A run
+// given a sink (a file's writable stream) writes its file there as it
+// comes, in order, instead of gathering it in a Blob.
 class Converter {
   // The file a run writes comes in pieces; they are gathered into one Blob
   // this many bytes at a time. Each Blob costs the browser a round of its
@@ -174,7 +178,8 @@ class Converter {
   #answer(data) {
     this.#hear();
     if (data.type === 'ready') {
-      this.#started.resolve({names: data.names, codePages: data.codePages, delimiters: data.delimiters});
+      const {names, formats, delimitedFormat, listedFormat, autoCodePage, codePages, delimiters} = data;
+      this.#started.resolve({names, formats, delimitedFormat, listedFormat, autoCodePage, codePages, delimiters});
       return;
     }
     const job = this.#jobs.get(data.job);

@@ -46,8 +46,9 @@ EM_JS(void, post_code_page, (const char* name), { Module.drinkconv.codePage(UTF8
 EM_JS(void, post_failure, (const char* role, const char* file, int error, const char* reason), {
     Module.drinkconv.failure(UTF8ToString(role), UTF8ToString(file), error, UTF8ToString(reason));
 });
-EM_JS(void, post_warning, (const char* kind, double record, double records_left), {
-    Module.drinkconv.warning(UTF8ToString(kind), record, records_left);
+// `text` is the program's words for the records left, or "".
+EM_JS(void, post_warning, (const char* kind, double record, double records_left, const char* text), {
+    Module.drinkconv.warning(UTF8ToString(kind), record, records_left, UTF8ToString(text));
 });
 EM_JS(void, post_converted, (double records), { Module.drinkconv.converted(records); });
 
@@ -277,8 +278,10 @@ void post_outcome(const drinks::Outcome& outcome) {
     }
     for (std::size_t i = 0; i < outcome.warning_count; ++i) {
         const drinks::Warning& warning = outcome.warnings[i];
+        const bool left = warning.kind == drinks::WarningKind::records_left;
         post_warning(kind_name(warning.kind), static_cast<double>(warning.record),
-                     static_cast<double>(warning.records_left));
+                     static_cast<double>(warning.records_left),
+                     left ? drinks::records_left_text(warning.records_left).text : "");
     }
     for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {
         post_message(drinks::message(outcome, i).text);
@@ -384,6 +387,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimiter(int which) {
     const bool known = which >= 0 && static_cast<std::size_t>(which) < std::size(drinks::delimiter_names);
     return known ? drinks::delimiter_names[which].name : nullptr;
 }
+
+/// The value of `format` as the command line takes it, from the table of formats.
+const char* format_value(drinks::Format format) {
+    for (const drinks::FormatName& named : drinks::formats) {
+        if (named.format == format) {
+            return named.value;
+        }
+    }
+    return nullptr;
+}
+
+/// The format whose fields the delimiter separates.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimited_format() { return format_value(drinks::Format::csv); }
+
+/// The format the drinks view lists: the drinks as data, in the one format
+/// the view reads.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format() { return format_value(drinks::Format::json); }
+
+/// The code page's name that has the program choose it from the text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_auto_code_page() { return drinks::auto_code_page_name; }
 
 /// How many bytes of UTF-8 drinkconv_decode() may write for `count` bytes.
 extern "C" EMSCRIPTEN_KEEPALIVE std::size_t drinkconv_utf8_capacity(std::size_t count) {

@@ -23,12 +23,6 @@ const convertButton = element('convert');
 const convertSaveAsButton = element('convert-save-as');
 const canSaveAs = typeof window.showSaveFilePicker === 'function';
 const cancelButton = element('cancel');
-const saveButton = element('save');
-// The Save button of each format, by the value that names it on the
-// command line; the report is the run of Convert itself, the exports are
-// made by a run of their own when asked for.
-const saveButtons = {report: saveButton, csv: element('save-csv'), json: element('save-json'),
-                     html: element('save-html')};
 // The page's words for the program's code pages and delimiters, by the
 // program's names for them; the program says which there are.
 const codePageLabels = {'437': 'DOS code page 437 (US)', '850': 'DOS code page 850 (Europe)', '1252': 'Windows-1252',
@@ -42,17 +36,26 @@ const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
 const converter = new Converter(element('worker-source').textContent, {headSize: shownReportLimit});
 // The drinks view. It lists the drinks of the report shown, in the code
-// page the report is shown in, until a saved file is opened in it.
-const drinksView = DrinksView.create(element('drinks-view'));
+// page the report is shown in, until a saved file is opened in it, which
+// the page offers beside the drop zone (open-saved), out of the drinks' way.
+const drinksView = DrinksView.create(element('drinks-view'), {opens: false});
 
 // All the page knows between events. Each task it has asked for (a run, a
 // decoding, a listing) is an object here while its answer is wanted: an
 // answer for another is stale.
 const page = {
   // The names of the program's files, by what each is (drinks1, drinks2,
-  // and each format as saveButtons names it), as its worker gives them once
-  // it has started; until then, nothing that names a file is shown.
+  // and each format's value), as its worker gives them once it has started;
+  // until then, nothing that names a file is shown.
   names: null,
+  // The program's formats, as its worker gives them: `report` (the one
+  // Convert writes), `delimited` and `listed` (see Converter), and `auto`,
+  // the code page's name that has the program choose it from the text.
+  program: null,
+  // The Save button of each format, by its value, in the program's order:
+  // the report is the run of Convert itself, the exports are made by a run
+  // of their own when asked for.
+  saveButtons: {},
   // Which input each name of a dropped file stands for, from the names.
   copyPatterns: null,
   // Files dropped before the names came, taken once they have.
@@ -188,7 +191,7 @@ function withdrawReport() {
     URL.revokeObjectURL(page.exportUrl);
     page.exportUrl = null;
   }
-  for (const button of Object.values(saveButtons)) {
+  for (const button of Object.values(page.saveButtons)) {
     button.hidden = true;
   }
   element('export-note').hidden = true;
@@ -293,7 +296,7 @@ function showConsole() {
   // While Convert runs, its console is what there is to see.
   if (tabs.console.hidden) {
     offerTab(tabs.console, true);
-    if (page.run && page.run.format === 'report') {
+    if (page.run && page.run.format === page.program.report) {
       selectTab(tabs.console);
     }
   }
@@ -317,14 +320,24 @@ function delimiterChosen() {
 function describeExports() {
   const names = page.names;
   element('export-note').textContent =
-    `${names.csv}, ${names.json} and ${names.html} are in UTF-8, decoded from ${codePageShown().label}` +
+    `${inWords(exportNames())} are in UTF-8, decoded from ${codePageShown().label}` +
     `${chosenFromText()}, as the report is shown; ` +
-    `${names.csv} separates its fields by ${delimiterChosen().label}.`;
+    `${names[page.program.delimited]} separates its fields by ${delimiterChosen().label}.`;
 }
 
 // What the notes add when the code page shown is the one the text chose.
 function chosenFromText() {
   return page.report && page.report.codePageFromText ? ', which its accented letters read best in' : '';
+}
+
+// "a, b and c".
+function inWords(names) {
+  return names.length < 2 ? names.join('') : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+}
+
+// The files of the exports, in the program's order of its formats.
+function exportNames() {
+  return Object.keys(page.saveButtons).filter(format => format !== page.program.report).map(format => page.names[format]);
 }
 
 function codePageShown() {
@@ -335,7 +348,7 @@ function codePageShown() {
 // Where the whole report is: in the file it was written to as it was
 // made, or in the one Save gives.
 function savedReport() {
-  return page.report.savedAs || `the saved ${page.names.report}`;
+  return page.report.savedAs || `the saved ${page.names[page.program.report]}`;
 }
 
 // The program decodes the report in the worker, with the tables its
@@ -369,7 +382,7 @@ function showReport() {
     }
     view.textContent = '';
     note.hidden = false;
-    const whole = report.savedAs ? `${report.savedAs} holds it` : `Save ${page.names.report} still gives it`;
+    const whole = report.savedAs ? `${report.savedAs} holds it` : `Save ${page.names[page.program.report]} still gives it`;
     note.textContent = `The report cannot be shown (${ended.message}); ${whole}.`;
     view.removeAttribute('aria-busy');
     return null;
@@ -396,7 +409,8 @@ function listDrinks(keep) {
   }
   const unlisted = reason => drinksView.status('failed', `The drinks cannot be listed (${reason}); the report and ` +
                                                          'the exports are as they were.');
-  converter.run({format: 'json', codePage: fromText ? 'auto' : codePageShown().name}, report.files).then(outcome => {
+  converter.run({format: page.program.listed, codePage: fromText ? page.program.auto : codePageShown().name},
+                report.files).then(outcome => {
     if (page.listing !== listing) {
       return;
     }
@@ -420,7 +434,11 @@ function listDrinks(keep) {
     const warnings = report.warnings;
     outcome.file.blob.text().then(text => {
       if (page.listing === listing) {
-        drinksView.showText(text, {name: page.names.json, source, warnings, keep});
+        const listed = drinksView.showText(text, {name: page.names[page.program.listed], source, warnings, keep});
+        if (listed && !keep) {
+          // Once the view has laid out its first cards, at its next frame.
+          requestAnimationFrame(() => requestAnimationFrame(bringDrinksIntoSight));
+        }
       }
     });
   }, ended => {
@@ -459,8 +477,47 @@ function openDrinksFile(file, onDrinks) {
 
 drinksView.onOpen = drinksOpened;
 
+// Once a conversion has made its report, the drop zone and Convert fold
+// into one line naming the files, so that the drinks are on the first
+// screen; Change the files, a new choice or a drop unfolds them.
+function foldInputs(files) {
+  element('folded-files').textContent = `Converted from ${files.drinks1.name} and ${files.drinks2.name}.`;
+  showFolded(true);
+}
+
+function showFolded(folded) {
+  element('folded').hidden = !folded;
+  element('drop-zone').hidden = folded;
+  convertButton.hidden = folded;
+  convertSaveAsButton.hidden = folded || !canSaveAs;
+}
+
+function unfoldInputs() {
+  if (!element('folded').hidden) {
+    showFolded(false);
+  }
+}
+
+// The page scrolls as far as brings the first drink's card whole into the
+// window while the folded line stays in sight; where the window is too
+// short for that, the tabs go to its top. Where that leaves the Save
+// button, which has the focus, out of sight, the focus goes to the search.
+function bringDrinksIntoSight() {
+  const first = element('drinks-list') && element('drinks-list').firstElementChild;
+  const top = element('folded').getBoundingClientRect().top + window.scrollY;
+  const tabsTop = element('tab-drinks').getBoundingClientRect().top + window.scrollY;
+  const wanted = first ? first.getBoundingClientRect().bottom + window.scrollY - window.innerHeight : tabsTop;
+  const scroll = wanted <= top ? wanted : tabsTop;
+  window.scrollTo(0, Math.max(0, scroll));
+  const save = reportSaveButton().getBoundingClientRect();
+  const search = element('drinks-search');
+  if (document.activeElement === reportSaveButton() && (save.top < 0 || save.bottom > window.innerHeight) && search) {
+    search.focus({preventScroll: true});
+  }
+}
+
 function setSavesEnabled(enabled) {
-  for (const button of Object.values(saveButtons)) {
+  for (const button of Object.values(page.saveButtons)) {
     button.disabled = !enabled;
   }
 }
@@ -488,7 +545,7 @@ function canConvert() {
 // report shown came from, so that all three files are of one database.
 // The report goes to `saveTo` ({name, writable}) as it is made, if given.
 function startRun(format, saveTo = null) {
-  const exporting = format !== 'report';
+  const exporting = format !== page.program.report;
   if (exporting && !page.report) {
     return;
   }
@@ -520,7 +577,7 @@ function startRun(format, saveTo = null) {
   element('delimiter').disabled = exporting;
   showHint();
   const choices = {format, codePage: exporting ? codePageShown().name : '',
-                   delimiter: format === 'csv' ? delimiterChosen().name : ''};
+                   delimiter: format === page.program.delimited ? delimiterChosen().name : ''};
   // A run the page no longer waits for (cancelled) shows nothing more.
   const current = then => value => {
     if (page.run === run) {
@@ -543,7 +600,7 @@ async function convertAndSaveAs() {
   if (!canConvert() || page.choosingFile) {
     return;
   }
-  let name = page.names.report;
+  let name = page.names[page.program.report];
   page.choosingFile = true;
   try {
     const handle = await window.showSaveFilePicker({suggestedName: name});
@@ -553,7 +610,7 @@ async function convertAndSaveAs() {
       writable.abort().catch(() => {});
       return;
     }
-    startRun('report', {name, writable});
+    startRun(page.program.report, {name, writable});
   } catch (error) {
     if (error.name === 'AbortError') {
       return;
@@ -587,9 +644,10 @@ function summaryOf(output, outcome, size, savedAs) {
     parts.push(`${plural(outcome.warnings.length, 'warning')}, each on its line below.`);
   }
   for (const warning of outcome.warnings) {
+    // The program's own words for the records it left, which the line
+    // below holds too, named by the file they were left in.
     if (warning.kind === 'records-left') {
-      const count = warning.recordsLeft;
-      parts.push(`${plural(count, 'record')} of ${page.names.drinks1} ${count === 1 ? 'was' : 'were'} not converted.`);
+      parts.push(`${page.names.drinks1}: ${warning.text}.`);
     }
   }
   return parts.join(' ');
@@ -606,14 +664,14 @@ function finishRun(run, outcome) {
   const format = run.format;
   const summary = summaryOf(page.names[format], outcome, outcome.file.size, run.savedAs);
   const state = outcome.warnings.length > 0 ? 'warned' : 'converted';
-  if (format !== 'report') {
+  if (format !== page.program.report) {
     if (page.exportUrl) {
       URL.revokeObjectURL(page.exportUrl);
     }
     page.exportUrl = URL.createObjectURL(blob);
     download(page.exportUrl, page.names[format]);
     element('status').textContent = summary;
-    endRun(state, saveButtons[format]);
+    endRun(state, page.saveButtons[format]);
     return;
   }
   // The run is not over until the report is in place, so no new run can
@@ -627,17 +685,21 @@ function finishRun(run, outcome) {
       return;
     }
     element('status').textContent = summary;
-    for (const button of Object.values(saveButtons)) {
+    for (const button of Object.values(page.saveButtons)) {
       button.hidden = false;
     }
-    saveButton.hidden = Boolean(run.savedAs);
+    reportSaveButton().hidden = Boolean(run.savedAs);
     element('export-note').hidden = false;
     element('codepage-row').hidden = false;
     element('delimiter-row').hidden = false;
     // The drinks first, where the eye is; the report and the console are a
     // tab away, and the Save buttons just above.
     selectTab(tabs.drinks);
-    endRun(state, run.savedAs ? element('status') : saveButton);
+    // A choice made during the run stays in sight, with Convert.
+    if (!page.choiceIsNew) {
+      foldInputs(run.files);
+    }
+    endRun(state, run.savedAs ? element('status') : reportSaveButton());
     listDrinks(false);
   });
 }
@@ -675,7 +737,7 @@ function cancelRun() {
   // A decoding or a listing the ended worker still owed is asked of the
   // new one, unless the report goes too.
   converter.cancel();
-  if (run.format === 'report') {
+  if (run.format === page.program.report) {
     withdrawReport();
     const unwritten = run.savedAs ? ` and nothing was written to ${run.savedAs}` : '';
     element('status').textContent = `Stopped: no report was made${unwritten}. Press Convert to start again.`;
@@ -696,15 +758,42 @@ function download(url, name) {
   link.remove();
 }
 
+function reportSaveButton() {
+  return page.saveButtons[page.program.report];
+}
+
+// A Save button for each of the program's formats: the report's saves the
+// file Convert made, each other's makes its export. The ids are the page's
+// own: save for the report, save-VALUE for an export.
+function makeSaveButtons(formats, report) {
+  const buttons = formats.map(format => {
+    const button = document.createElement('button');
+    const name = document.createElement('span');
+    name.dataset.file = format;
+    button.type = 'button';
+    button.id = format === report ? 'save' : `save-${format}`;
+    button.hidden = true;
+    button.append('Save ', name);
+    if (format !== report) {
+      button.setAttribute('aria-describedby', 'export-note');
+    }
+    button.addEventListener('click', format === report ? saveReport : () => startRun(format));
+    page.saveButtons[format] = button;
+    return button;
+  });
+  element('saves').replaceChildren(...buttons);
+}
+
 function saveReport() {
   if (page.report && page.report.url) {
-    download(page.report.url, page.names.report);
+    download(page.report.url, page.names[page.program.report]);
   }
 }
 
 // A choice made during a run is left for the next run; the results on the
 // page stay those of the files they came from, as their summary says.
 function choiceChanged() {
+  unfoldInputs();
   page.dropNote = '';
   element('drinks-drop-note').textContent = '';
   page.choiceIsNew = true;
@@ -713,14 +802,20 @@ function choiceChanged() {
 
 inputs.drinks1.addEventListener('change', choiceChanged);
 inputs.drinks2.addEventListener('change', choiceChanged);
-convertButton.addEventListener('click', () => startRun('report'));
+convertButton.addEventListener('click', () => startRun(page.program.report));
 convertSaveAsButton.hidden = !canSaveAs;
 convertSaveAsButton.addEventListener('click', convertAndSaveAs);
 cancelButton.addEventListener('click', cancelRun);
-saveButton.addEventListener('click', saveReport);
-for (const format of ['csv', 'json', 'html']) {
-  saveButtons[format].addEventListener('click', () => startRun(format));
-}
+element('change-files').addEventListener('click', () => {
+  showFolded(false);
+  inputs.drinks1.focus();
+});
+element('open-saved').addEventListener('change', () => {
+  const file = element('open-saved').files[0];
+  if (file) {
+    openDrinksFile(file, false);
+  }
+});
 element('codepage').addEventListener('change', () => {
   if (page.report) {
     page.report.codePage = element('codepage').value;
@@ -804,6 +899,10 @@ document.addEventListener('drop', event => {
   document.body.classList.remove('dropping');
   const files = event.dataTransfer ? Array.from(event.dataTransfer.files) : [];
   const onDrinks = event.target instanceof Node && element('drinks-panel').contains(event.target);
+  // What a drop beside the files says is said in the drop zone.
+  if (!onDrinks) {
+    unfoldInputs();
+  }
   if (page.names) {
     placeDropped(files, onDrinks);
   } else {
@@ -818,17 +917,22 @@ function fillChoices(select, given, labels) {
 }
 
 // What the program names, once its first worker has started: its files,
-// its code pages and its delimiters.
-function takeNames({names, codePages, delimiters}) {
-  // A program without a file the page shows is a page built from parts
-  // that do not belong together: nothing runs.
-  const roles = ['drinks1', 'drinks2', ...Object.keys(saveButtons)];
-  const missing = roles.filter(role => !names[role]);
-  if (missing.length > 0 || codePages.length === 0 || delimiters.length === 0) {
-    const named = missing.length > 0 ? `no file for ${missing.join(', ')}` : 'no code page or no delimiter';
+// its formats, its code pages and its delimiters.
+function takeNames({names, formats, delimitedFormat, listedFormat, autoCodePage, codePages, delimiters}) {
+  // A program without a file the page shows, or without a format the page
+  // offers, is a page built from parts that do not belong together:
+  // nothing runs.
+  const shown = Array.from(document.querySelectorAll('[data-file]'), place => place.dataset.file);
+  const missing = [...new Set(['drinks1', 'drinks2', ...shown, ...formats])].filter(role => !names[role]);
+  const offered = [delimitedFormat, listedFormat].every(format => formats.includes(format));
+  if (missing.length > 0 || !offered || codePages.length === 0 || delimiters.length === 0) {
+    const named = missing.length > 0 ? `no file for ${missing.join(', ')}`
+                : !offered ? 'no format for the delimiter or the drinks' : 'no code page or no delimiter';
     failRun(`The converter could not start (it names ${named}): reload the page.`);
     return;
   }
+  page.program = {report: formats[0], delimited: delimitedFormat, listed: listedFormat, auto: autoCodePage};
+  makeSaveButtons(formats, page.program.report);
   page.names = names;
   page.copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
   for (const place of document.querySelectorAll('[data-file]')) {

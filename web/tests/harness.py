@@ -410,6 +410,14 @@ class PageTestCase(unittest.TestCase):
             "return Array.from(document.querySelectorAll('[data-file]')).every(place => place.textContent !== '')"),
             "the page to show the names of the program's files")
 
+    def set_viewport(self, width, height):
+        """Sizes the window so that the page's view is `width` by `height`
+        CSS pixels, whatever the browser's own bars take."""
+        self.driver.set_window_size(width, height)
+        inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        self.assertEqual(self.driver.execute_script("return [innerWidth, innerHeight]"), [width, height])
+
     def element(self, id):
         return self.driver.find_element(By.ID, id)
 
@@ -641,8 +649,9 @@ class PageTestCase(unittest.TestCase):
 
     def assert_summary_tells(self, drinks, size, warnings, name="drinks.out"):
         """The summary gives the number of drinks, the size of the file
-        `name`, how many warnings there are and how many records were not
-        converted, each number grouped in the reader's locale."""
+        `name` and how many warnings there are, each number grouped in the
+        reader's locale, and how many records were not converted, in the
+        program's words."""
         summary = self.text_of("status")
         self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "
                                            f"{name} holds "), summary)
@@ -658,8 +667,7 @@ class PageTestCase(unittest.TestCase):
                 (re.search(r"ended before drinks1\.dat: (\d+) records? not converted", warning) for warning in warnings)
                 if found]
         for count in left:
-            self.assertIn(f"{self.number(count)} record{'' if count == 1 else 's'} of drinks1.dat "
-                          f"{'was' if count == 1 else 'were'} not converted.", summary)
+            self.assertIn(f"drinks1.dat: {count} record{'' if count == 1 else 's'} not converted.", summary)
         if not left:
             self.assertNotIn("not converted", summary)
 
