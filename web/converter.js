@@ -18,6 +18,53 @@ class RunEnded extends Error {
   }
 }
 
+// One decoding the worker owes: how its promise settles. It goes to the
+// worker at once, and is owed no slice.
+class DecodeJob {
+  constructor(resolve, reject) {
+    this.resolve = resolve;
+    this.reject = reject;
+    this.posted = true;
+    this.finishing = false;
+    this.owed = 0;
+  }
+}
+
+// One run the worker owes, and what the page holds of it meanwhile.
+class RunJob {
+  constructor({files, onConsole, onProgress, sink, headSize, resolve, reject}) {
+    this.files = files;
+    this.onConsole = onConsole;
+    this.onProgress = onProgress;
+    this.resolve = resolve;
+    this.reject = reject;
+    // It goes to the worker once the first slices of its inputs are read,
+    // and is owed, once the worker is done, until its file is whole.
+    this.posted = false;
+    this.finishing = false;
+    // The slices the worker asked for and has not been given, and the
+    // reading of each input, chained so that its slices go in the order asked.
+    this.owed = 0;
+    this.reading = {drinks1: Promise.resolve(), drinks2: Promise.resolve()};
+    // The first bytes of its file, and the size of it so far.
+    this.head = new Uint8Array(headSize);
+    this.headLength = 0;
+    this.size = 0;
+    // Without a sink: the Blobs of its file so far, whether the browser
+    // kept each, and the pieces of the next.
+    this.parts = [];
+    this.kept = [];
+    this.batch = [];
+    this.batchLength = 0;
+    // With one: the writes, chained in order, the bytes not yet written,
+    // and the slices held back until there is room.
+    this.sink = sink;
+    this.written = Promise.resolve();
+    this.pending = 0;
+    this.waitingForRoom = [];
+  }
+}
+
 // The program, run in a worker: one promise per run, whose outcome is the
 // program's answer and the file it wrote, so that nothing outside knows of
 // the worker, the slices of the inputs it asks for, the pieces of the file
@@ -56,9 +103,7 @@ class Converter {
 
   #url;
   #worker = null;
-  // What the worker owes, by job number: each run (its files, callbacks,
-  // the pieces of its file so far and the slices being read for it) and
-  // each decoding, with how its promise settles.
+  // What the worker owes, by job number: a RunJob or a DecodeJob.
   #jobs = new Map();
   #lastJob = 0;
   // When the worker was last heard from.
@@ -93,10 +138,8 @@ class Converter {
         Converter.#abort(sink);
         reject(ended);
       };
-      const job = this.#add({files, onConsole, onProgress, resolve, reject: fail, posted: false, parts: [], batch: [],
-                             batchLength: 0, kept: [], head: new Uint8Array(this.#headSize), headLength: 0,
-                             size: 0, owed: 0, sink, written: Promise.resolve(), pending: 0, waitingForRoom: [],
-                             reading: {drinks1: Promise.resolve(), drinks2: Promise.resolve()}});
+      const job = this.#add(new RunJob({files, onConsole, onProgress, sink, headSize: this.#headSize, resolve,
+                                        reject: fail}));
       const run = this.#jobs.get(job);
       Promise.all([Converter.#firstSlice(files.drinks1), Converter.#firstSlice(files.drinks2),
                    sink ? null : Converter.#sizeStorage()])
@@ -117,7 +160,7 @@ class Converter {
   // its own tables.
   decode(bytes, codePage) {
     return new Promise((resolve, reject) => {
-      const job = this.#add({resolve, reject, posted: true, owed: 0});
+      const job = this.#add(new DecodeJob(resolve, reject));
       const buffer = bytes.slice().buffer;
       this.#hear();
       this.#worker.postMessage({type: 'decode', job, bytes: buffer, codePage}, [buffer]);

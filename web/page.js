@@ -31,6 +31,15 @@ const delimiterLabels = {comma: 'commas', semicolon: 'semicolons', tab: 'tabs'};
 // The parts of what a run made, one shown at a time under its tab: the
 // drinks, the report and the console.
 const tabs = {drinks: element('tab-drinks'), report: element('tab-report'), console: element('tab-console')};
+// The page's elements that more than one part of it changes, looked up once.
+const ui = {
+  status: element('status'), messages: element('messages'), folded: element('folded'), openSaved: element('open-saved'),
+  progressBox: element('progress-box'), progress: element('progress'),
+  codePage: element('codepage'), codePageRow: element('codepage-row'),
+  delimiter: element('delimiter'), delimiterRow: element('delimiter-row'), exportNote: element('export-note'),
+  report: element('report'), reportNote: element('report-note'), console: element('console'),
+  consoleNote: element('console-note'), drinksView: element('drinks-view'), drinksDropNote: element('drinks-drop-note'),
+};
 const numbers = new Intl.NumberFormat();
 const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
@@ -38,7 +47,7 @@ const converter = new Converter(element('worker-source').textContent, {headSize:
 // The drinks view. It lists the drinks of the report shown, in the code
 // page the report is shown in, until a saved file is opened in it, which
 // the page offers beside the drop zone (open-saved), out of the drinks' way.
-const drinksView = DrinksView.create(element('drinks-view'), {opens: false});
+const drinksView = DrinksView.create(ui.drinksView, {opens: false});
 
 // All the page knows between events. Each task it has asked for (a run, a
 // decoding, a listing) is an object here while its answer is wanted: an
@@ -79,6 +88,10 @@ const page = {
   // The listing of the report's drinks while the view follows the report,
   // and whether it keeps the search and the labels chosen.
   listing: null,
+  // Whether the drinks of a Convert are to be scrolled into sight once
+  // listed: not once the user has clicked, typed or scrolled meanwhile,
+  // so that nothing moves under the pointer.
+  sightOwed: false,
   // What the program wrote to its console, of which `text` is shown, and
   // how much of that is on the page.
   console: {text: '', shownLength: 0, length: 0, framePending: false},
@@ -125,7 +138,7 @@ function selectTab(chosen) {
     panelOf(tab).hidden = !selected;
   }
   if (chosen === tabs.console) {
-    element('console').scrollTop = element('console').scrollHeight;
+    ui.console.scrollTop = ui.console.scrollHeight;
   }
 }
 
@@ -194,23 +207,23 @@ function withdrawReport() {
   for (const button of Object.values(page.saveButtons)) {
     button.hidden = true;
   }
-  element('export-note').hidden = true;
-  element('codepage-row').hidden = true;
-  element('delimiter-row').hidden = true;
-  element('report').textContent = '';
-  element('report').removeAttribute('aria-busy');
-  element('report-note').hidden = true;
+  ui.exportNote.hidden = true;
+  ui.codePageRow.hidden = true;
+  ui.delimiterRow.hidden = true;
+  ui.report.textContent = '';
+  ui.report.removeAttribute('aria-busy');
+  ui.reportNote.hidden = true;
   offerTab(tabs.report, false);
 }
 
 // What one run shows: an export leaves the report it was made beside.
 function clearRunResults() {
   page.console = {text: '', shownLength: 0, length: 0, framePending: false};
-  element('console-note').hidden = true;
-  element('console').textContent = '';
-  element('messages').textContent = '';
-  element('status').textContent = '';
-  element('progress-box').hidden = true;
+  ui.consoleNote.hidden = true;
+  ui.console.textContent = '';
+  ui.messages.textContent = '';
+  ui.status.textContent = '';
+  ui.progressBox.hidden = true;
 }
 
 // What Convert clears: everything a run made. An export's console takes
@@ -219,7 +232,7 @@ function clearResults() {
   withdrawReport();
   clearRunResults();
   offerTab(tabs.console, false);
-  element('drinks-drop-note').textContent = '';
+  ui.drinksDropNote.textContent = '';
 }
 
 // Dots go into a span of their own, after a place where the line may
@@ -260,7 +273,7 @@ function takeConsole(text) {
 
 // Says how much of the console is shown, once it is not all of it.
 function noteConsoleCut() {
-  const note = element('console-note');
+  const note = ui.consoleNote;
   if (page.console.length > page.console.text.length) {
     note.textContent = `Showing the first ${readableSize(page.console.text.length)} of the console's ` +
                        `${readableSize(page.console.length)}: a dot for each drink, which the summary counts.`;
@@ -291,7 +304,7 @@ function showConsole() {
   if (text === '') {
     return;
   }
-  const view = element('console');
+  const view = ui.console;
   appendToConsole(view, text);
   // While Convert runs, its console is what there is to see.
   if (tabs.console.hidden) {
@@ -311,7 +324,7 @@ function delimiterForLocale(format) {
 }
 
 function delimiterChosen() {
-  const select = element('delimiter');
+  const select = ui.delimiter;
   return {name: select.value, label: select.selectedOptions[0].textContent};
 }
 
@@ -319,7 +332,7 @@ function delimiterChosen() {
 // what separates the fields of the CSV; both are held during an export.
 function describeExports() {
   const names = page.names;
-  element('export-note').textContent =
+  ui.exportNote.textContent =
     `${inWords(exportNames())} are in UTF-8, decoded from ${codePageShown().label}` +
     `${chosenFromText()}, as the report is shown; ` +
     `${names[page.program.delimited]} separates its fields by ${delimiterChosen().label}.`;
@@ -337,11 +350,12 @@ function inWords(names) {
 
 // The files of the exports, in the program's order of its formats.
 function exportNames() {
-  return Object.keys(page.saveButtons).filter(format => format !== page.program.report).map(format => page.names[format]);
+  const formats = Object.keys(page.saveButtons).filter(format => format !== page.program.report);
+  return formats.map(format => page.names[format]);
 }
 
 function codePageShown() {
-  const select = element('codepage');
+  const select = ui.codePage;
   return {name: select.value, label: select.selectedOptions[0].textContent};
 }
 
@@ -356,12 +370,12 @@ function savedReport() {
 // last is in place. Resolves then, or once another is asked for.
 function showReport() {
   const report = page.report;
-  const note = element('report-note');
+  const note = ui.reportNote;
   note.hidden = report.shown.length === report.size;
   note.textContent = `Showing the first ${readableSize(report.shown.length)} of ${readableSize(report.size)}; ` +
                      `${savedReport()} holds all of it.`;
   describeExports();
-  const view = element('report');
+  const view = ui.report;
   view.setAttribute('aria-busy', 'true');
   offerTab(tabs.report, true);
   const decoding = {};
@@ -382,7 +396,8 @@ function showReport() {
     }
     view.textContent = '';
     note.hidden = false;
-    const whole = report.savedAs ? `${report.savedAs} holds it` : `Save ${page.names[page.program.report]} still gives it`;
+    const whole = report.savedAs ? `${report.savedAs} holds it`
+                                 : `Save ${page.names[page.program.report]} still gives it`;
     note.textContent = `The report cannot be shown (${ended.message}); ${whole}.`;
     view.removeAttribute('aria-busy');
     return null;
@@ -422,8 +437,8 @@ function listDrinks(keep) {
     if (fromText) {
       report.codePage = outcome.codePage;
       report.codePageFromText = true;
-      if (element('codepage').value !== outcome.codePage) {
-        element('codepage').value = outcome.codePage;
+      if (ui.codePage.value !== outcome.codePage) {
+        ui.codePage.value = outcome.codePage;
         showReport();
       } else {
         describeExports();
@@ -435,7 +450,7 @@ function listDrinks(keep) {
     outcome.file.blob.text().then(text => {
       if (page.listing === listing) {
         const listed = drinksView.showText(text, {name: page.names[page.program.listed], source, warnings, keep});
-        if (listed && !keep) {
+        if (listed && page.sightOwed) {
           // Once the view has laid out its first cards, at its next frame.
           requestAnimationFrame(() => requestAnimationFrame(bringDrinksIntoSight));
         }
@@ -468,7 +483,7 @@ function openDrinksFile(file, onDrinks) {
     if (listed) {
       drinksOpened();
     } else if (!onDrinks) {
-      const refusal = element('drinks-view').querySelector('.drinks-note').textContent;
+      const refusal = ui.drinksView.querySelector('.drinks-note').textContent;
       page.dropNote = [page.dropNote, refusal].filter(Boolean).join(' ');
       showHint();
     }
@@ -486,14 +501,14 @@ function foldInputs(files) {
 }
 
 function showFolded(folded) {
-  element('folded').hidden = !folded;
+  ui.folded.hidden = !folded;
   element('drop-zone').hidden = folded;
   convertButton.hidden = folded;
   convertSaveAsButton.hidden = folded || !canSaveAs;
 }
 
 function unfoldInputs() {
-  if (!element('folded').hidden) {
+  if (!ui.folded.hidden) {
     showFolded(false);
   }
 }
@@ -503,9 +518,13 @@ function unfoldInputs() {
 // short for that, the tabs go to its top. Where that leaves the Save
 // button, which has the focus, out of sight, the focus goes to the search.
 function bringDrinksIntoSight() {
+  if (!page.sightOwed) {
+    return;
+  }
+  page.sightOwed = false;
   const first = element('drinks-list') && element('drinks-list').firstElementChild;
-  const top = element('folded').getBoundingClientRect().top + window.scrollY;
-  const tabsTop = element('tab-drinks').getBoundingClientRect().top + window.scrollY;
+  const top = ui.folded.getBoundingClientRect().top + window.scrollY;
+  const tabsTop = tabs.drinks.getBoundingClientRect().top + window.scrollY;
   const wanted = first ? first.getBoundingClientRect().bottom + window.scrollY - window.innerHeight : tabsTop;
   const scroll = wanted <= top ? wanted : tabsTop;
   window.scrollTo(0, Math.max(0, scroll));
@@ -527,10 +546,10 @@ function setSavesEnabled(enabled) {
 function endRun(state, focusTarget) {
   page.run = null;
   setState(state);
-  element('progress-box').hidden = true;
+  ui.progressBox.hidden = true;
   setSavesEnabled(true);
-  element('codepage').disabled = false;
-  element('delimiter').disabled = false;
+  ui.codePage.disabled = false;
+  ui.delimiter.disabled = false;
   focusTarget.focus();
   cancelButton.hidden = true;
   showHint();
@@ -563,9 +582,9 @@ function startRun(format, saveTo = null) {
   page.run = run;
   setState('running');
   const progressTotal = files.drinks1.size;
-  element('progress').value = 0;
-  element('progress-box').hidden = progressTotal < progressBarFrom;
-  element('status').textContent = exporting ? `Making ${page.names[format]}…`
+  ui.progress.value = 0;
+  ui.progressBox.hidden = progressTotal < progressBarFrom;
+  ui.status.textContent = exporting ? `Making ${page.names[format]}…`
                                  : saveTo ? `Converting into ${saveTo.name}…` : 'Converting…';
   cancelButton.hidden = false;
   cancelButton.focus();
@@ -573,8 +592,8 @@ function startRun(format, saveTo = null) {
   // An export is made in the code page the report is shown in when Save
   // is pressed, as the note on the Save buttons says; the choice is held
   // until it ends, so that the note, the report and the file agree.
-  element('codepage').disabled = exporting;
-  element('delimiter').disabled = exporting;
+  ui.codePage.disabled = exporting;
+  ui.delimiter.disabled = exporting;
   showHint();
   const choices = {format, codePage: exporting ? codePageShown().name : '',
                    delimiter: format === page.program.delimited ? delimiterChosen().name : ''};
@@ -587,7 +606,7 @@ function startRun(format, saveTo = null) {
   const onConsole = current(takeConsole);
   const onProgress = current(bytesRead => {
     if (progressTotal > 0) {
-      element('progress').value = bytesRead / progressTotal;
+      ui.progress.value = bytesRead / progressTotal;
     }
   });
   converter.run(choices, files, {onConsole, onProgress, sink: saveTo && saveTo.writable})
@@ -615,7 +634,7 @@ async function convertAndSaveAs() {
     if (error.name === 'AbortError') {
       return;
     }
-    element('status').textContent = `The browser would not let the page write ${name} ` +
+    ui.status.textContent = `The browser would not let the page write ${name} ` +
       `(${error.message || error.name}): press Convert to keep the report in the page and save it from there.`;
   } finally {
     page.choosingFile = false;
@@ -655,7 +674,7 @@ function summaryOf(output, outcome, size, savedAs) {
 
 function finishRun(run, outcome) {
   showConsole();
-  element('messages').textContent = outcome.messages.join('\n');
+  ui.messages.textContent = outcome.messages.join('\n');
   if (outcome.status !== 0) {
     failRun(adviceFor(outcome.failures));
     return;
@@ -670,7 +689,7 @@ function finishRun(run, outcome) {
     }
     page.exportUrl = URL.createObjectURL(blob);
     download(page.exportUrl, page.names[format]);
-    element('status').textContent = summary;
+    ui.status.textContent = summary;
     endRun(state, page.saveButtons[format]);
     return;
   }
@@ -684,14 +703,14 @@ function finishRun(run, outcome) {
     if (page.run !== run) {
       return;
     }
-    element('status').textContent = summary;
+    ui.status.textContent = summary;
     for (const button of Object.values(page.saveButtons)) {
       button.hidden = false;
     }
     reportSaveButton().hidden = Boolean(run.savedAs);
-    element('export-note').hidden = false;
-    element('codepage-row').hidden = false;
-    element('delimiter-row').hidden = false;
+    ui.exportNote.hidden = false;
+    ui.codePageRow.hidden = false;
+    ui.delimiterRow.hidden = false;
     // The drinks first, where the eye is; the report and the console are a
     // tab away, and the Save buttons just above.
     selectTab(tabs.drinks);
@@ -699,14 +718,15 @@ function finishRun(run, outcome) {
     if (!page.choiceIsNew) {
       foldInputs(run.files);
     }
-    endRun(state, run.savedAs ? element('status') : reportSaveButton());
+    endRun(state, run.savedAs ? ui.status : reportSaveButton());
+    page.sightOwed = true;
     listDrinks(false);
   });
 }
 
 function failRun(advice) {
-  element('status').textContent = advice;
-  endRun('failed', element('status'));
+  ui.status.textContent = advice;
+  endRun('failed', ui.status);
 }
 
 // A run that ended without the program's answer.
@@ -740,12 +760,12 @@ function cancelRun() {
   if (run.format === page.program.report) {
     withdrawReport();
     const unwritten = run.savedAs ? ` and nothing was written to ${run.savedAs}` : '';
-    element('status').textContent = `Stopped: no report was made${unwritten}. Press Convert to start again.`;
+    ui.status.textContent = `Stopped: no report was made${unwritten}. Press Convert to start again.`;
     page.choiceIsNew = true;
   } else {
-    element('status').textContent = `Stopped: ${page.names[run.format]} was not made.`;
+    ui.status.textContent = `Stopped: ${page.names[run.format]} was not made.`;
   }
-  endRun('stopped', element('status'));
+  endRun('stopped', ui.status);
 }
 
 function download(url, name) {
@@ -795,11 +815,14 @@ function saveReport() {
 function choiceChanged() {
   unfoldInputs();
   page.dropNote = '';
-  element('drinks-drop-note').textContent = '';
+  ui.drinksDropNote.textContent = '';
   page.choiceIsNew = true;
   showHint();
 }
 
+for (const input of ['pointerdown', 'keydown', 'wheel', 'touchstart']) {
+  document.addEventListener(input, () => { page.sightOwed = false; }, {capture: true, passive: true});
+}
 inputs.drinks1.addEventListener('change', choiceChanged);
 inputs.drinks2.addEventListener('change', choiceChanged);
 convertButton.addEventListener('click', () => startRun(page.program.report));
@@ -810,15 +833,15 @@ element('change-files').addEventListener('click', () => {
   showFolded(false);
   inputs.drinks1.focus();
 });
-element('open-saved').addEventListener('change', () => {
-  const file = element('open-saved').files[0];
+ui.openSaved.addEventListener('change', () => {
+  const file = ui.openSaved.files[0];
   if (file) {
     openDrinksFile(file, false);
   }
 });
-element('codepage').addEventListener('change', () => {
+ui.codePage.addEventListener('change', () => {
   if (page.report) {
-    page.report.codePage = element('codepage').value;
+    page.report.codePage = ui.codePage.value;
     page.report.codePageFromText = false;
     showReport();
     if (page.listing) {
@@ -826,7 +849,7 @@ element('codepage').addEventListener('change', () => {
     }
   }
 });
-element('delimiter').addEventListener('change', describeExports);
+ui.delimiter.addEventListener('change', describeExports);
 for (const tab of Object.values(tabs)) {
   tab.addEventListener('click', () => selectTab(tab));
   tab.addEventListener('keydown', moveAmongTabs);
@@ -878,7 +901,7 @@ function placeDropped(files, onDrinks) {
   const note = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
              : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
   page.dropNote = onDrinks ? '' : note;
-  element('drinks-drop-note').textContent = onDrinks ? note : '';
+  ui.drinksDropNote.textContent = onDrinks ? note : '';
   if (drinksFile) {
     openDrinksFile(drinksFile, onDrinks);
   }
@@ -938,11 +961,11 @@ function takeNames({names, formats, delimitedFormat, listedFormat, autoCodePage,
   for (const place of document.querySelectorAll('[data-file]')) {
     place.textContent = names[place.dataset.file];
   }
-  fillChoices(element('codepage'), codePages, codePageLabels);
-  fillChoices(element('delimiter'), delimiters, delimiterLabels);
+  fillChoices(ui.codePage, codePages, codePageLabels);
+  fillChoices(ui.delimiter, delimiters, delimiterLabels);
   const preferred = delimiterForLocale(new Intl.NumberFormat());
   if (delimiters.includes(preferred)) {
-    element('delimiter').value = preferred;
+    ui.delimiter.value = preferred;
   }
   showHint();
   if (page.droppedEarly) {

@@ -105,22 +105,21 @@ class PageBehaviour(PageTestCase):
         # A laptop's window and a phone's, each as big as the page's view.
         for width, height in ((1280, 800), (390, 844)):
             with self.subTest(width=width, height=height):
-                self.set_viewport(width, height)
-                self.open_page()
+                self.open_page_at(width, height)
                 self.choose("drinks1", EXAMPLES / "drinks1.dat")
                 self.choose("drinks2", EXAMPLES / "drinks2.dat")
-                self.convert()
+                # A click: WebKit's driver gives no keys to a button in a frame.
+                self.element("convert").click()
+                self.wait_for(lambda: self.state() != "running", "the run to end")
                 self.wait_listed()
                 # The files are one line, and the page has scrolled to the drinks.
                 self.assertEqual(self.text_of("folded-files"), "Converted from drinks1.dat and drinks2.dat.")
                 self.assertFalse(self.shown("drop-zone"))
-                in_view = ("return [arguments[0], 'drinks-search', document.activeElement.id].map(id => {"
-                           "  const box = document.getElementById(id).getBoundingClientRect();"
+                in_view = ("return [document.querySelector('#drinks-list > li'), document.getElementById('drinks-search'),"
+                           "        document.activeElement].map(shown => {"
+                           "  const box = shown.getBoundingClientRect();"
                            "  return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight; })")
-                first_card = self.driver.execute_script(
-                    "return document.querySelector('#drinks-list > li').id ||"
-                    "  (document.querySelector('#drinks-list > li').id = 'first-card')")
-                self.wait_for(lambda: self.driver.execute_script(in_view, first_card) == [True, True, True],
+                self.wait_for(lambda: self.driver.execute_script(in_view) == [True, True, True],
                               "the search, the first drink and the focus to be in the window")
                 self.assertGreater(self.driver.execute_script("return scrollY"), 0)
                 self.assertIn(self.focused(), ("save", "drinks-search"))

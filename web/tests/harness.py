@@ -401,8 +401,11 @@ class PageTestCase(unittest.TestCase):
         if ARGUMENTS.engine != "chromium":
             self.skipTest(reason)
 
-    def open_page(self):
-        self.driver.get(self.page_url())
+    def open_page(self, load=True):
+        """Loads the page (or, with `load` false, takes it as it is loaded)
+        and waits until a user could act on it."""
+        if load:
+            self.driver.get(self.page_url())
         self.driver.execute_script(COLLECT_FAULTS + WATCH_RUNS)
         # The page names no file until its worker has started and given it
         # the program's names; a user acts once they are shown.
@@ -410,12 +413,27 @@ class PageTestCase(unittest.TestCase):
             "return Array.from(document.querySelectorAll('[data-file]')).every(place => place.textContent !== '')"),
             "the page to show the names of the program's files")
 
-    def set_viewport(self, width, height):
-        """Sizes the window so that the page's view is `width` by `height`
-        CSS pixels, whatever the browser's own bars take."""
+    def open_page_at(self, width, height):
+        """Opens the page in a view of `width` by `height` CSS pixels: the
+        window sized so that its view is that, or, where the browser's
+        window cannot be made so narrow (MiniBrowser's is no narrower than
+        its toolbar), a frame of that size in a page of the test's own, in
+        which the driver then works."""
+        self.driver.switch_to.default_content()
         self.driver.set_window_size(width, height)
         inner = self.driver.execute_script("return [innerWidth, innerHeight]")
         self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        if self.driver.execute_script("return [innerWidth, innerHeight]") == [width, height]:
+            self.open_page()
+            return
+        self.driver.set_window_size(1000, 1100)
+        holder = pathlib.Path(self.work, f"frame-{width}x{height}.html")
+        holder.write_text(f'<!DOCTYPE html><title>frame</title><body style="margin: 0">'
+                          f'<iframe id="frame" title="the page" src="{self.page_url()}"'
+                          f' style="border: 0; width: {width}px; height: {height}px"></iframe>')
+        self.driver.get(holder.as_uri())
+        self.driver.switch_to.frame(self.driver.find_element(By.ID, "frame"))
+        self.open_page(load=False)
         self.assertEqual(self.driver.execute_script("return [innerWidth, innerHeight]"), [width, height])
 
     def element(self, id):
