@@ -5,8 +5,9 @@
 # zsh: an interactive zsh -f on a pseudo-terminal (zsh's zpty module), its
 # completion system started with compinit over completion/, each line typed
 # and Tab pressed; what the completion offers is read from compadd, and the
-# line as Tab left it from the line editor. fish: fish --no-config with the
-# script sourced, each line given to complete -C. A stand-in program with an
+# line as Tab left it from the line editor. fish: fish with completion/
+# first in fish_complete_path, where it finds drinkconv.fish as it finds an
+# installed one, each line given to complete -C. A stand-in program with an
 # option the real one lacks shows that the lists are taken from the program
 # on the line, not from a copy. Asking for the values of an option must
 # touch no file.
@@ -162,11 +163,15 @@ case $shell in
       timeout 120 zsh -f "$work/drive.zsh" <"$work/lines" >"$work/got"
     ;;
   fish)
-    while IFS= read -r line; do
-      printf '== %s\n' "$line"
-      timeout 20 fish --no-config -c 'source $argv[1]; complete -C $argv[2]' \
-        "$completion/drinkconv.fish" "$line" </dev/null | sed 's/^/offered: /'
-    done <"$work/lines" >"$work/got"
+    # fish loads a command's completion by its name, as typed: the program
+    # is found on PATH.
+    for line in "${lines[@]}"; do
+      printf '== %s\n' "$(line_for "$line")"
+      bin=$(dirname "$program")
+      [[ $line == standin* ]] && bin=$(dirname "$standin")
+      PATH=$bin:$PATH timeout 20 fish -c 'set -p fish_complete_path $argv[1]; complete -C $argv[2]' \
+        "$completion" "drinkconv ${line#* }" </dev/null | sed 's/^/offered: /'
+    done >"$work/got"
     ;;
   *) echo "shell completion check: no such shell as $shell" >&2; exit 2 ;;
 esac
