@@ -54,7 +54,7 @@ function __drinkconv_operand
         contains -- (string lower -- $name) drinks1.dat drinks2.dat drinks.out; or continue
         string match -q -i -- "$start*" $name; and set -a names $name
     end
-    printf '%s\n' $folders
+    string join \n -- $folders
     # With another match beside it, a name that differs from what was typed
     # only in case would have fish leave the word as it is at best: each
     # then keeps what was typed, in its case, which the program takes as
@@ -86,14 +86,14 @@ function __drinkconv_complete
     end
     if string match -q -- '--output=*' $typed
         echo -- --output=-
-        printf '%s\n' --output=(__drinkconv_paths (string replace -- --output= '' $typed))
+        string join \n -- --output=(__drinkconv_paths (string replace -- --output= '' $typed))
         return
     end
 
     # A value, after = or as the next word.
     set -l option (string match -r -- '^--[^=]*=' $typed)
     if test -n "$option"; and contains -- $option $options
-        printf '%s\n' $option(__drinkconv_values $program $option)
+        string join \n -- $option(__drinkconv_values $program $option)
         return
     end
     if string match -q -- '--*' $previous; and contains -- $previous= $options
@@ -102,7 +102,7 @@ function __drinkconv_complete
     end
 
     if string match -q -- '-*' $typed
-        printf '%s\n' $options
+        string join \n -- $options
         return
     end
     __drinkconv_operand $typed

@@ -31,13 +31,14 @@ ulimit -f 10240
 # it, in $work/zsh.out, ending with a line "done".
 cat >"$work/hook.zsh" <<'HOOK'
 unsetopt autolist automenu
-setopt nobeep extendedglob
+setopt nobeep
 fpath=($COMPLETION $fpath)
 autoload -Uz compinit && compinit -u -D
 # What compadd adds, beside what it only tests (-O, -A, -D): its options
 # read to find the path before the matches (-p) and whether they are
 # quoted already (-Q).
 compadd() {
+    setopt localoptions extendedglob
     local -a args=("$@") found
     local prefix='' quoted='' i
     if [[ -z ${(M)args:#-[OAD]*} ]]; then
