@@ -6,10 +6,10 @@
 # the installed tree (program, manual page, README, copyright, changelog,
 # sample, the bash, zsh and fish completions, and the page when one is
 # given); `file` must call its program statically linked. The x86-64
-# program converts the sample in a
-# root that holds nothing but itself and the sample (chroot: no C library,
-# no loader); the others convert it under qemu-user with no sysroot, where
-# a program that wanted a library would not even start.
+# program converts the sample in a root that holds nothing but itself and
+# the sample (chroot: no C library, no loader); the others convert it
+# under qemu-user with no sysroot, where a program that wanted a library
+# would not even start.
 # Runs as root (chroot); needs qemu-user and the cross compilers.
 #
 #   tests/static_check.sh [PAGE]   PAGE: the drinkconv.html they must carry
