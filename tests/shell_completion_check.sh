@@ -13,9 +13,15 @@
 # touch no file.
 #
 #   tests/shell_completion_check.sh zsh|fish PROGRAM   (ctest CompletionCheck.*)
+#
+# Status 77, a skip to ctest, when zsh has no zpty module.
 set -euo pipefail
 shell=$1
 program=$(realpath "$2")
+if [[ $shell == zsh ]] && ! zsh -fc 'zmodload zsh/zpty' 2>/dev/null; then
+  echo "skipped: this zsh has no zpty module"
+  exit 77
+fi
 cd "$(dirname "$0")/.."
 completion=$PWD/completion
 work=$(mktemp -d)
