@@ -95,18 +95,26 @@ DRIVE
 # EXPECTED; folders are named without their /, values without the option
 # they follow. LINE's first word, drinkconv, stands for the program.
 failures=0
+kinds=()
 lines=()
 wants=()
 completes() {
-    lines+=("$1")
-    shift
-    wants+=("$(printf '%s\n' "$@" | LC_ALL=C sort -u | paste -sd ' ')")
+  kinds+=(offers)
+  lines+=("$1")
+  shift
+  wants+=("$(printf '%s\n' "$@" | LC_ALL=C sort -u | paste -sd ' ')")
 }
-# zsh only: the line as Tab leaves it.
+# leaves LINE AFTER: zsh only, the line as Tab leaves it.
 leaves() {
-    [[ $shell == zsh ]] || return 0
-    lines+=("$1")
-    wants+=("line: $2")
+  [[ $shell == zsh ]] || return 0
+  kinds+=(leaves)
+  lines+=("$1")
+  wants+=("$2")
+}
+section() {
+  kinds+=(section)
+  lines+=("$1")
+  wants+=('')
 }
 
 # The line for the shell, the program's path in place of its first word.
@@ -117,7 +125,7 @@ line_for() {
   esac
 }
 
-echo "-- the program's formats and code pages, after = and as the next word"
+section "-- the program's formats and code pages, after = and as the next word"
 completes 'drinkconv --format=' csv html json report
 completes 'drinkconv --format=j' json
 completes 'drinkconv --format ' csv html json report
@@ -127,14 +135,14 @@ completes 'drinkconv --format=csv --delimiter=' comma semicolon tab
 completes 'drinkconv --help='
 leaves 'drinkconv --format=j' 'drinkconv --format=json '
 
-echo "-- the options, after -"
+section "-- the options, after -"
 completes 'drinkconv -' --format= --code-page= --delimiter= --output= --quiet --help --version --
 completes 'drinkconv --q' --quiet
 completes 'drinkconv --c' --code-page=
 completes 'drinkconv --format=csv --v' --version
 leaves 'drinkconv --f' 'drinkconv --format='
 
-echo "-- the operand: folders, and the database's three names in any case"
+section "-- the operand: folders, and the database's three names in any case"
 completes 'drinkconv ' -dashed cased drafts 'old disk' DRINKS1.DAT Drinks2.Dat drinks.OUT
 completes 'drinkconv DRINKS2' Drinks2.Dat
 completes 'drinkconv --format=json drinks.o' drinks.OUT
@@ -149,21 +157,25 @@ leaves 'drinkconv DRINKS2' 'drinkconv Drinks2.Dat '
 leaves 'drinkconv cased/dr' 'drinkconv cased/dr'
 leaves 'drinkconv old\ disk/' 'drinkconv old\ disk/drinks1.dat '
 
-echo "-- the output: any folder or file, or - for standard output"
+section "-- the output: any folder or file, or - for standard output"
 completes 'drinkconv --output=no' notes.txt
 completes 'drinkconv -o dra' drafts drafts.txt
 completes 'drinkconv -o ' - -dashed cased drafts 'old disk' DRINKS1.DAT Drinks2.Dat drinks.OUT drinks3.dat \
   notes.txt drafts.txt
 completes 'drinkconv --output=-' - -dashed
 
-echo "-- another program's lists are its own"
+section "-- another program's lists are its own"
 completes 'standin -' --format= --delimiter= --help
 completes 'standin --delimiter=' comma semicolon tab
 completes 'standin --format=' xml yaml
 
 # What each line offers, as "== LINE" and then one match a line.
 cd "$data"
-for line in "${lines[@]}"; do line_for "$line"; done >"$work/lines"
+typed=()
+for i in "${!lines[@]}"; do
+  [[ ${kinds[i]} == section ]] || typed+=("${lines[i]}")
+done
+for line in "${typed[@]}"; do line_for "$line"; done >"$work/lines"
 case $shell in
   zsh)
     OUT=$work/zsh.out HOOK=$work/hook.zsh COMPLETION=$completion \
@@ -172,7 +184,7 @@ case $shell in
   fish)
     # fish loads a command's completion by its name, as typed: the program
     # is found on PATH.
-    for line in "${lines[@]}"; do
+    for line in "${typed[@]}"; do
       printf '== %s\n' "$(line_for "$line")"
       bin=$(dirname "$program")
       [[ $line == standin* ]] && bin=$(dirname "$standin")
@@ -183,28 +195,27 @@ case $shell in
   *) echo "shell completion check: no such shell as $shell" >&2; exit 2 ;;
 esac
 
-# The matches of the Nth line, as the table names them.
+# What the Nth line typed got: "line: ..." and the matches offered.
+block() { awk -v n="$1" '/^== / { i++; next } i == n' "$work/got"; }
+# The matches of the Nth line, TYPED its last word, as the table names them.
 offered() {
   local typed=$1
-  awk -v n="$2" '/^== / { i++; next } i == n' "$work/got" | sed -n 's/^offered: //p' |
-    cut -f1 | sed 's:/$::' | { if [[ $typed == --*=* ]]; then sed "s:^${typed%%=*}=::"; else cat; fi; } |
-    LC_ALL=C sort -u | paste -sd ' '
+  block "$2" | sed -n 's/^offered: //p' | cut -f1 | sed 's:/$::' |
+    { if [[ $typed == --*=* ]]; then sed "s:^${typed%%=*}=::"; else cat; fi; } | LC_ALL=C sort -u | paste -sd ' '
 }
+n=0
 for i in "${!lines[@]}"; do
   line=${lines[i]}
-  typed=${line##* }
-  if [[ ${wants[i]} == 'line: '* ]]; then
-    got=$(awk -v n="$((i + 1))" '/^== / { i++; next } i == n' "$work/got" | grep '^line: ' || true)
-    want="line: $(line_for "${wants[i]#line: }")"
-    got=${got%$'\n'*}
-  else
-    got=$(offered "$typed" "$((i + 1))")
-    want=${wants[i]}
-  fi
+  [[ ${kinds[i]} == section ]] && { echo "$line"; continue; }
+  n=$((n + 1))
+  case ${kinds[i]} in
+    offers) got=$(offered "${line##* }" "$n") what="'$line' completes to" want=${wants[i]} ;;
+    leaves) got=$(block "$n" | sed -n 's/^line: //p') what="Tab leaves '$line' as" want=$(line_for "${wants[i]}") ;;
+  esac
   if [[ $got == "$want" ]]; then
-    echo "ok: $line"
+    echo "ok: $what '$got'"
   else
-    echo "FAILED: $shell: '$line' completes to '$got', not '$want'"
+    echo "FAILED: $shell: $what '$got', not '$want'"
     failures=$((failures + 1))
   fi
 done
