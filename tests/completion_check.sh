@@ -16,33 +16,11 @@ completion=$PWD/completion/drinkconv.bash
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The stand-in: help and refusals in the program's own form, for one option
-# more than the real program has.
-mkdir "$work/bin"
-cat >"$work/bin/drinkconv" <<'STANDIN'
-#!/bin/sh
-case $1 in
-  --help) printf '%s\n' 'Usage: drinkconv [OPTION]... [FOLDER]' \
-            '      --format=FORMAT    what to write' \
-            '      --delimiter=NAME   what separates the fields' \
-            '  -h, --help             show this help and exit' ;;
-  --delimiter=) printf '%s\n' "drinkconv: unknown delimiter '': give comma, semicolon or tab" \
-                  "Try 'drinkconv --help'." >&2; exit 2 ;;
-  --format=) printf '%s\n' "drinkconv: unknown format '': give xml or yaml" >&2; exit 2 ;;
-esac
-STANDIN
-chmod +x "$work/bin/drinkconv"
-
-# A database folder whose names are in every case, with look-alikes.
-data=$work/data
-mkdir -p "$data/old disk" "$data/drafts" "$data/-dashed" "$data/cased"
-touch "$data/DRINKS1.DAT" "$data/Drinks2.Dat" "$data/drinks.OUT" "$data/drinks3.dat" \
-  "$data/notes.txt" "$data/drafts.txt" "$data/old disk/drinks1.dat" \
-  "$data/cased/DRINKS.OUT" "$data/cased/DRINKS1.DAT" "$data/cased/Drinks2.Dat"
+source "$PWD/tests/completion_fixture.sh"
 
 cd "$data"
 status=0
-PROGRAM=$program COMPLETION=$completion STANDIN=$work/bin/drinkconv bash --norc --noprofile <<'CASES' || status=$?
+PROGRAM=$program COMPLETION=$completion STANDIN=$standin bash --norc --noprofile <<'CASES' || status=$?
 source /usr/share/bash-completion/bash_completion
 source "$COMPLETION"
 failures=0

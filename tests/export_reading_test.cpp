@@ -48,6 +48,8 @@ std::vector<Database> databases() {
          "\t @two\nlines 9 4 12  9999444 -" + every_byte(false) + "\r\n" +
              every_byte(true) + " 11 11  1111111 \t" + every_byte(false) + "\r\nlast 8",
          "@SUM(1+1)\r\n\"\", ;\t\\\r\n" + every_byte(false) + "\r\n"},
+        // A name whose line feed is all that calls for quotes in CSV.
+        {"line feed alone", "two\nlines 9 4 12  9999444 plain\r\n", "cola\r\n"},
         {"trailing text", "X 11 11  1111111 y\r\n  \r\n =after, \"it\"  \r\n", "z\r\n"},
         {"empty", "", ""},
     };
