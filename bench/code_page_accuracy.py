@@ -15,7 +15,10 @@ fourteen codes and text; drinks2.dat one note per drink; CR LF; a Ctrl-Z at
 the end of some. The pages a Windows editor or a modern one writes (1252,
 UTF-8) get the punctuation such an editor types: curly quotes and
 apostrophes, dashes, the euro, the ellipsis; the DOS pages and latin1 get
-straight quotes and hyphens, and whatever of « » ¿ ¡ they hold.
+straight quotes and hyphens, and whatever of « » ¿ ¡ they hold; there a
+capital the page lacks loses its accent and œ is typed oe, as users of those
+keyboards did, while a small letter it lacks rules the page out. Plain ASCII
+databases are left out, as any page reads them.
 
 A database is right when every record's name, text and notes in the
 drinks.json of `drinkconv --format=json --code-page=auto` are what was
@@ -41,6 +44,7 @@ import resource
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 WORDS = SOURCE / "bench" / "words"
@@ -60,7 +64,7 @@ ATTEMPTS_PER_DATABASE = 40
 
 def bucket_name(bucket):
     low, high = bucket
-    return str(low) if low == high else f"{low}-{high}"
+    return "1 drink" if high == 1 else f"{low}-{high} drinks"
 
 
 def read_word_lists():
@@ -156,6 +160,23 @@ def type_punctuation(text, drink, typographic):
     return text.replace("...", "…").replace(" - ", f" {dash} ").replace("'", "’")
 
 
+def type_letters(text, codec):
+    """What a user types for the letters a DOS or latin1 keyboard lacks: oe for
+    œ, and a capital without its accent (the DOS pages hold few accented
+    capitals). A small letter the page lacks stays, and rules the page out."""
+    typed = []
+    for character in text:
+        try:
+            character.encode(codec)
+        except UnicodeEncodeError:
+            if character in "œŒ":
+                character = {"œ": "oe", "Œ": "OE"}[character]
+            elif character.isupper():
+                character = unicodedata.normalize("NFD", character)[0]
+        typed.append(character)
+    return "".join(typed)
+
+
 def price(drink, typographic):
     amount, cents, kind = drink["price"]
     if typographic:
@@ -164,7 +185,8 @@ def price(drink, typographic):
 
 
 def type_database(database, page):
-    """(records, drinks1 bytes, drinks2 bytes) for `page`, or None when it cannot hold the text."""
+    """(records, drinks1 bytes, drinks2 bytes) for `page`, or None when it cannot
+    hold the text or the text is all ASCII."""
     typographic = page in TYPOGRAPHIC
     records = []
     lines1, lines2 = [], []
@@ -178,6 +200,8 @@ def type_database(database, page):
             note = quote_word(note, drink["quote_note"], drink["quote_kind"], drink["language"], typographic)
         if drink["price"] is not None:
             note = (note + " " if note else "") + price(drink, typographic)
+        if not typographic:
+            name, text, note = (type_letters(field, CODECS[page]) for field in (name, text, note))
         lines1.append(f"{name.ljust(drink['name_width'])}  {drink['codes']}  {text}")
         lines2.append(note)
         records.append({"name": name, "text": text, "notes": note})
@@ -187,6 +211,9 @@ def type_database(database, page):
         drinks2 = "".join(line + "\r\n" for line in lines2).encode(codec)
     except UnicodeEncodeError:
         return None
+    # Plain ASCII reads the same in every page: there is nothing to choose.
+    if (drinks1 + drinks2).isascii():
+        return None
     if database["ctrl_z"]:
         drinks2 += b"\x1a"
     return records, drinks1, drinks2
@@ -194,9 +221,11 @@ def type_database(database, page):
 
 def make_corpus(languages, pages, per_cell, seed):
     """[(page, bucket, records, drinks1, drinks2)], per_cell of each page and bucket where it can."""
-    rng = random.Random(seed)
     corpus = []
     for bucket in BUCKETS:
+        # A stream of its own for each number of drinks, so that a page's
+        # databases are the same whichever other pages are measured.
+        rng = random.Random(f"{seed}:{bucket_name(bucket)}")
         wanted = {page: per_cell for page in pages}
         for _ in range(per_cell * ATTEMPTS_PER_DATABASE):
             if not any(wanted.values()):
@@ -298,7 +327,7 @@ def main():
 
     print(f"Databases read back whole by --code-page=auto ({drinkconv}, seed {arguments.seed}):")
     print()
-    print("| page written | " + " | ".join(f"{bucket_name(b)} drink{'' if b[1] == 1 else 's'}" for b in BUCKETS) + " |")
+    print("| page written | " + " | ".join(bucket_name(b) for b in BUCKETS) + " |")
     print("|---|" + "---|" * len(BUCKETS))
     for page in pages:
         cells = [percent(right[page, b], total[page, b]) for b in BUCKETS]
@@ -314,8 +343,9 @@ def main():
             if wrong[page]:
                 print()
                 print(f"Read wrong, written in {page} (a few):")
-                for bucket, chose, (field, written, read) in wrong[page][:6]:
-                    print(f"- {bucket_name(bucket)} drinks, chose {chose}: {field} {written!r} read as {read!r}")
+                shown = [w for b in BUCKETS for w in [w for w in wrong[page] if w[0] == b][:2]]
+                for bucket, chose, (field, written, read) in shown:
+                    print(f"- {bucket_name(bucket)}, chose {chose}: {field} {written!r} read as {read!r}")
     return 0
 
 
