@@ -35,9 +35,9 @@ constexpr const char* usage_text =
     "                         them), all but the report in UTF-8\n"
     "      --code-page=PAGE   what the database's text is decoded from for csv,\n"
     "                         json and html: 437 (the default, as DOS wrote it),\n"
-    "                         850, 1252, latin1, or auto (the one of these its\n"
-    "                         accented letters read best in); the report keeps\n"
-    "                         the bytes as they are\n"
+    "                         850, 1252, latin1, utf8, or auto (the one of these\n"
+    "                         its accented letters read best in); the report\n"
+    "                         keeps the bytes as they are\n"
     "      --delimiter=SEP    what separates the fields of csv: comma (the default),\n"
     "                         semicolon (for a spreadsheet whose decimal separator\n"
     "                         is a comma) or tab\n"
@@ -195,7 +195,7 @@ Command parse_command_line(int count, char** arguments) {
             return refuse("drinkconv: unknown format '%s': give %s", optarg,
                           list_of(formats, [](const FormatName& named) { return named.value; }).text);
         case code_page_option:
-            command.choices.code_page_from_text = std::strcmp(optarg, auto_code_page_name) == 0;
+            command.choices.code_page_from_text = same_ignoring_case(optarg, auto_code_page_name);
             if (command.choices.code_page_from_text) {
                 break;
             }

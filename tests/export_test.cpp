@@ -229,11 +229,12 @@ const TitleCase title_cases[] = {
     {"controls", {.format = html, .folder = "a\tb\x01\x7F"},
      "Drinks of a" + replacement + "b" + replacement + replacement + " (code page 437)"},
     // A Latin-1 byte, an overlong slash, a surrogate, past U+10FFFF, a
-    // lone continuation and a sequence cut short: each byte replaced.
+    // lone continuation and a sequence cut short: each byte replaced, but
+    // the start of a character cut short, which is one, as browsers read it.
     {"no_utf8", {.format = html, .folder = "caf\xE9 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \x80 \xE2\x82"},
      "Drinks of caf" + replacement + " " + replacement + replacement + " " + replacement + replacement +
          replacement + " " + replacement + replacement + replacement + replacement + " " + replacement + " " +
-         replacement + replacement + " (code page 437)"},
+         replacement + " (code page 437)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Html, TitleTest, ::testing::ValuesIn(title_cases),
