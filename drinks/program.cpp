@@ -9,6 +9,8 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cinttypes>
@@ -269,31 +271,34 @@ bool open_output(Files& files, const Folder& folder, Format format, const Placem
 
 // --- The code page chosen from the text ------------------------------------------
 
-/// Gives the text the file `fd` holds, as the conversion reads it, to
+/// What the choosing pass reads at a time: it is the program's own reading,
+/// not the conversion's, whose transfers stay those of a DOS text file.
+/// Static, as the page's stack is small.
+std::array<unsigned char, 64 * 1024> choosing_buffer;
+
+/// Gives the text the file `fd` holds, as the conversion reads it (up to a
+/// Ctrl-Z; score_text skips the carriage returns the reader drops), to
 /// `scores`, and then the line feed that parts it from the next file's.
 /// Gives 0, or the errno of the read that failed.
 int score_file(int fd, CodePageScores& scores, const SystemIo& io) {
-    textfile::TextReader reader(fd, io);
     for (;;) {
-        // The buffer as it stands up to a Ctrl-Z, which read() must meet;
-        // score_text skips the carriage returns the reader would drop.
-        const std::span<const unsigned char> ahead = reader.buffered();
-        const void* ctrl_z = std::memchr(ahead.data(), textfile::ctrl_z, ahead.size());
-        const std::size_t count =
-            ctrl_z != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - ahead.data())
-                              : ahead.size();
-        score_text(scores, ahead.data(), count);
-        reader.consume(count);
-        // Refills the buffer, or meets the end of the text.
-        const int character = reader.read();
-        if (character == textfile::end_of_input) {
+        const ssize_t count = io.read(io.context, fd, choosing_buffer.data(), choosing_buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return textfile::failed_call_error();
+        }
+        unsigned char* const start = choosing_buffer.data();
+        unsigned char* const end = start + count;
+        unsigned char* const ctrl_z = std::find(start, end, static_cast<unsigned char>(textfile::ctrl_z));
+        score_text(scores, start, static_cast<std::size_t>(ctrl_z - start));
+        if (count == 0 || ctrl_z != end) {
             break;
         }
-        const unsigned char byte = static_cast<unsigned char>(character);
-        score_text(scores, &byte, 1);
     }
     score_text(scores, &textfile::line_feed, 1);
-    return reader.error();
+    return 0;
 }
 
 /// Puts `input` at its start, or tells why it cannot be read twice: it is
@@ -326,6 +331,7 @@ std::optional<CodePage> choose_code_page(const Files& files, Outcome& outcome, c
             return std::nullopt;
         }
     }
+    outcome.code_page_chosen = scores.accented;
     return best_code_page(scores);
 }
 
@@ -504,6 +510,15 @@ Message message(const Outcome& outcome, std::size_t index) {
         return line;
     }
     return warning_line(outcome, outcome.warnings[index - outcome.failure_count]);
+}
+
+Message choice_line(const Outcome& outcome) {
+    Message line{};
+    if (outcome.code_page_chosen) {
+        std::snprintf(line.text, sizeof line.text, "drinkconv: chose code page %s (%s) for the accented letters",
+                      code_page_name(outcome.code_page), code_page_origin(outcome.code_page));
+    }
+    return line;
 }
 
 Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {

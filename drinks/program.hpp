@@ -92,6 +92,9 @@ struct Outcome {
     /// What the text was decoded from: the one chosen from the text with
     /// --code-page=auto, which the page shows the report in.
     CodePage code_page = CodePage::cp437;
+    /// Whether that page was chosen from text with a byte above 0x7F, a
+    /// choice worth telling: text without one reads alike in every page.
+    bool code_page_chosen = false;
 };
 
 /// How many lines `outcome` has for standard error: one per failure, then
@@ -100,6 +103,10 @@ std::size_t message_count(const Outcome& outcome);
 
 /// Line `index` of those, "drinkconv: FILE: REASON".
 Message message(const Outcome& outcome, std::size_t index);
+
+/// The line that tells which code page the text was read in, when it was
+/// chosen (Outcome::code_page_chosen); else an empty one.
+Message choice_line(const Outcome& outcome);
 
 /// What `Placement::output` names standard output by.
 inline constexpr const char* standard_output_operand = "-";

@@ -59,7 +59,7 @@ echo "-- the program's formats and code pages, after = and as the next word"
 completes "$PROGRAM" 'drinkconv --format = ' csv html json report
 completes "$PROGRAM" 'drinkconv --format = j' json
 completes "$PROGRAM" 'drinkconv --format ' csv html json report
-completes "$PROGRAM" 'drinkconv --code-page = ' 1252 437 850 auto latin1
+completes "$PROGRAM" 'drinkconv --code-page = ' 1252 437 850 auto latin1 utf8
 completes "$PROGRAM" 'drinkconv --format = csv --code-page = 8' 850
 completes "$PROGRAM" 'drinkconv --format = csv --delimiter = ' comma semicolon tab
 completes "$PROGRAM" 'drinkconv --help = ' 
