@@ -129,7 +129,7 @@ section "-- the program's formats and code pages, after = and as the next word"
 completes 'drinkconv --format=' csv html json report
 completes 'drinkconv --format=j' json
 completes 'drinkconv --format ' csv html json report
-completes 'drinkconv --code-page=' 1252 437 850 auto latin1
+completes 'drinkconv --code-page=' 1252 437 850 auto latin1 utf8
 completes 'drinkconv --format=csv --code-page=8' 850
 completes 'drinkconv --format=csv --delimiter=' comma semicolon tab
 completes 'drinkconv --help='
