@@ -182,6 +182,8 @@ enum class Kind : unsigned char {
     capital_letter,
     opening,     ///< a quote or mark that opens: before a word
     closing,     ///< a quote that closes: after one
+    guillemet_opening,  ///< « and ‹, which French sets apart by a space
+    guillemet_closing,
     apostrophe,  ///< in a word, or closing a single quote
     en_dash,     ///< between spaces or numbers
     em_dash,     ///< between spaces or words
@@ -206,7 +208,7 @@ enum Places : unsigned char {
 struct Reading {
     Kind kind;
     signed char weight;    ///< of a letter: 3 if common, 1 if rare
-    unsigned char places;  ///< of a small letter
+    unsigned char places;  ///< of a small letter, and À, which may stand alone
     unsigned char as;      ///< the Neighbour it is to others
 };
 
@@ -252,15 +254,21 @@ constexpr Reading reading_of(char32_t character) {
     }
     constexpr std::u16string_view common_capital = u"ÀÁÂÄÅÆÇÈÉÊÍÑÓÔÖØÚÜ";
     if (among(common_capital, character) || among(u"ÃËÌÎÏÒÕÙÛÝÐÞŒŠŽŸ", character)) {
-        return {Kind::capital_letter, static_cast<signed char>(among(common_capital, character) ? 3 : 1), 0,
-                accented_capital};
+        return {Kind::capital_letter, static_cast<signed char>(among(common_capital, character) ? 3 : 1),
+                static_cast<unsigned char>(among(u"À", character) ? alone : 0), accented_capital};
     }
     const auto punctuation = [](Kind kind, int weight) { return Reading{kind, static_cast<signed char>(weight), 0, mark}; };
-    if (among(u"“‘„‚«‹¿¡", character)) {
+    if (among(u"“‘„‚¿¡", character)) {
         return punctuation(Kind::opening, 3);
     }
-    if (among(u"”»›", character)) {
+    if (among(u"”", character)) {
         return punctuation(Kind::closing, 3);
+    }
+    if (among(u"«‹", character)) {
+        return punctuation(Kind::guillemet_opening, 3);
+    }
+    if (among(u"»›", character)) {
+        return punctuation(Kind::guillemet_closing, 3);
     }
     switch (character) {
     case U'’': return punctuation(Kind::apostrophe, 3);
@@ -289,7 +297,8 @@ constexpr int letter_plausibility(const Reading& reading, unsigned char before, 
         if (is_small(before) || (is_capital(before) && is_small(after)) || after == digit) {
             return -2;
         }
-        return is_letter(before) || is_letter(after) ? reading.weight : 0;
+        // À stands alone at the start of a French sentence.
+        return is_letter(before) || is_letter(after) || reading.places == alone ? reading.weight : 0;
     }
     // No small letter comes straight before a capital: ôGrandö is “Grand”.
     if (is_capital(after) || ((reading.places & after_vowel) != 0 && before != vowel && before != accented_small)) {
@@ -314,6 +323,8 @@ constexpr int plausibility(const Reading& reading, unsigned char before, unsigne
         return (before == gap || before == mark) && after != gap ? reading.weight : -1;
     case Kind::closing:
         return before != gap && (after == gap || after == mark) ? reading.weight : -1;
+    case Kind::guillemet_opening: return before == gap || before == mark ? reading.weight : -1;
+    case Kind::guillemet_closing: return after == gap || after == mark ? reading.weight : -1;
     case Kind::apostrophe:
         return (is_letter(before) && after != digit) || (!is_letter(before) && is_letter(after)) ? reading.weight : -1;
     case Kind::en_dash:

@@ -253,6 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
         Database{"danish_850", CodePage::cp850, "Smørrebrød 21 13  3451234 Øl og æble\r\n"},
         Database{"portuguese_850", CodePage::cp850, "Caipirinha de maçã 21 13  3451234 Limões\r\nMãe\r\n"},
         Database{"portuguese_850_one_word", CodePage::cp850, "Mãe 21 13  3451234 x\r\n"},
+        // French sets guillemets apart by spaces, and starts a sentence
+        // with À alone.
+        Database{"french_437_guillemets", CodePage::cp437, "Kir 21 13  3451234 Pour « six » personnes.\r\n"},
+        Database{"french_850_capital_alone", CodePage::cp850, "Kir 21 13  3451234 À consommer avec modération.\r\n"},
         Database{"latin1", CodePage::latin1, "Piña Colada 12 2   9311200 Crème brûlée\r\nGlögg\r\n"},
         // UTF-8, as an editor saves it today, with and without its mark.
         Database{"utf8", CodePage::utf8, "Crème 21 13  3451234 Piña “fine”\r\n"},
