@@ -3,8 +3,6 @@
 // when the program is compiled, and the scores that choose among them.
 #include "drinks/code_pages.hpp"
 
-#include "textfile/plain_text.hpp"
-
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -434,12 +432,17 @@ void take_utf8(Utf8Reading& utf8, std::int64_t& score, unsigned char byte) {
     }
 }
 
-/// The end of the printable ASCII at `at`, which every page reads alike,
-/// by the processor's scan; the scan reads whole widths, so none past `end`.
-const unsigned char* plain_ascii_end(const unsigned char* at, const unsigned char* end) {
-    constexpr std::size_t width = textfile::ProcessorScan::width;
-    const std::size_t whole = static_cast<std::size_t>(end - at) / width * width;
-    return textfile::find_not_plain(at, at + whole, textfile::ByteRange{0x80, 0x7F});
+/// Where the ASCII at `at` ends, or nearly: whole words of eight bytes at a
+/// time, none past `end`. Every page reads ASCII alike.
+const unsigned char* ascii_end(const unsigned char* at, const unsigned char* end) {
+    constexpr std::uint64_t top_bits = 0x8080808080808080u;
+    for (std::uint64_t word = 0; end - at >= 8; at += 8) {
+        std::memcpy(&word, at, sizeof word);
+        if ((word & top_bits) != 0) {
+            break;
+        }
+    }
+    return at;
 }
 
 }  // namespace
@@ -565,13 +568,20 @@ void score_text(CodePageScores& scores, const unsigned char* text, std::size_t c
     const unsigned char* at = text;
     const unsigned char* const end = text + count;
     while (at != end) {
-        // Between two characters, a run of printable ASCII changes nothing
-        // but what its last two bytes are to the next.
+        // Between two characters, a run of ASCII changes nothing but what
+        // its last two bytes, carriage returns aside, are to the next.
         if (last < 0x80 && !scores.utf8.pending && scores.utf8.length == 0) {
-            const unsigned char* const run_end = plain_ascii_end(at, end);
+            const unsigned char* const run_end = ascii_end(at, end);
             if (run_end != at) {
-                before_last = run_end - at >= 2 ? run_end[-2] : last;
-                last = run_end[-1];
+                unsigned char tail[2];
+                int found = 0;
+                for (const unsigned char* back = run_end; back != at && found < 2;) {
+                    if (*--back != '\r') {
+                        tail[found++] = *back;
+                    }
+                }
+                before_last = found == 2 ? tail[1] : found == 1 ? last : before_last;
+                last = found != 0 ? tail[0] : last;
                 scores.utf8.last = ascii_neighbours[last];
                 at = run_end;
                 continue;
