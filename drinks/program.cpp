@@ -52,10 +52,11 @@ void fail_with_error(Outcome& outcome, RunFileRole role, const char* file, int e
     fail(outcome, role, file, error, status, "%s", textfile::describe(error));
 }
 
-void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0) {
-    assert(outcome.warning_count < Outcome::most_warnings && "each kind of warning comes once at most");
+void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0,
+          RunFileRole file = RunFileRole::drinks1) {
+    assert(outcome.warning_count < Outcome::most_warnings && "each kind of warning comes once a file at most");
     if (outcome.warning_count < Outcome::most_warnings) {
-        outcome.warnings[outcome.warning_count++] = {kind, record, records_left};
+        outcome.warnings[outcome.warning_count++] = {kind, record, records_left, file};
     }
 }
 
@@ -344,6 +345,8 @@ struct Ending {
     int drinks1_error = 0;
     int drinks2_error = 0;
     int report_error = 0;
+    bool drinks1_utf16 = false;
+    bool drinks2_utf16 = false;
 };
 
 /// The buffer of an export's file. Static, as a stack need not hold it.
@@ -396,6 +399,8 @@ Ending convert_files(Files& files, const Choices& choices, const Placement& plac
     }
     ending.drinks1_error = drinks1.error();
     ending.drinks2_error = drinks2.error();
+    ending.drinks1_utf16 = drinks1.looks_like_utf16();
+    ending.drinks2_utf16 = drinks2.looks_like_utf16();
     ending.report_error = report.failed() ? report.error() : report_close_error;
     return ending;
 }
@@ -423,6 +428,12 @@ void tell(Outcome& outcome, const Files& files, const Ending& ending) {
     }
     if (ending.records_left != 0) {
         warn(outcome, WarningKind::records_left, 0, ending.records_left);
+    }
+    for (const auto& [role, utf16] : {std::pair{RunFileRole::drinks1, ending.drinks1_utf16},
+                                      std::pair{RunFileRole::drinks2, ending.drinks2_utf16}}) {
+        if (utf16) {
+            warn(outcome, WarningKind::utf16_text, 0, 0, role);
+        }
     }
 }
 
@@ -453,6 +464,10 @@ Message warning_line(const Outcome& outcome, const Warning& warning) {
     case WarningKind::records_left:
         format_line(line, outcome.drinks2.text, "ended before %s: %" PRIu64 " record%s not converted",
                     outcome.drinks1_name.text, warning.records_left, plural(warning.records_left));
+        break;
+    case WarningKind::utf16_text:
+        format_line(line, warning.file == RunFileRole::drinks1 ? outcome.drinks1.text : outcome.drinks2.text,
+                    "saved as UTF-16, which drinkconv cannot read: save it as DOS or UTF-8 text");
         break;
     }
     return line;

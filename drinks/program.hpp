@@ -63,12 +63,14 @@ enum class WarningKind {
     codes_cut_short,      ///< drinks1 ended inside the codes of `record`
     no_partner_line,      ///< drinks2 had ended: `record` got no line of it
     records_left,         ///< drinks2 ended first: `records_left` records of drinks1 not converted
+    utf16_text,           ///< `file` was saved as UTF-16, which the conversion reads as bytes
 };
 
 struct Warning {
     WarningKind kind;
     std::uint64_t record;        ///< for codes_cut_short and no_partner_line
     std::uint64_t records_left;  ///< for records_left
+    RunFileRole file = RunFileRole::drinks1;  ///< for utf16_text
 };
 
 /// How a whole run ended, as values: the exit status, the records
@@ -78,7 +80,7 @@ struct Outcome {
     /// A failure in each of the three files at most; a run that stops
     /// before converting has one.
     static constexpr std::size_t most_failures = 3;
-    static constexpr std::size_t most_warnings = 3;
+    static constexpr std::size_t most_warnings = 5;
 
     int exit_status = 0;
     std::uint64_t records_converted = 0;

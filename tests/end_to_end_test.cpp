@@ -211,6 +211,27 @@ TEST_F(EndToEnd, WarningsNameTheFilesAsOnDisk) {
     EXPECT_EQ(directory.read("drinks.out"), oracle::convert(repeated(margarita, 3) + "Negroni 8", partner).report);
 }
 
+/// UTF-16, as Windows editors save "Unicode" text, is converted byte by
+/// byte as ever, with one warning for each file that says what to do.
+TEST_F(EndToEnd, Utf16InputsAreConvertedAsBytesAndSaidSo) {
+    const auto utf16 = [](const std::string& text, bool mark, bool little_end) {
+        std::string bytes = mark ? (little_end ? "\xFF\xFE" : "\xFE\xFF") : "";
+        for (const char character : text) {
+            bytes += little_end ? std::string{character, '\0'} : std::string{'\0', character};
+        }
+        return bytes;
+    };
+    const std::string drinks1 = utf16(margarita, true, true);
+    const std::string drinks2 = utf16(partner, false, false);
+    write_inputs(drinks1, drinks2);
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error,
+              "drinkconv: drinks1.dat: saved as UTF-16, which drinkconv cannot read: save it as DOS or UTF-8 text\n"
+              "drinkconv: drinks2.dat: saved as UTF-16, which drinkconv cannot read: save it as DOS or UTF-8 text\n");
+    EXPECT_EQ(directory.read("drinks.out"), oracle::convert(drinks1, drinks2).report);
+}
+
 TEST_F(EndToEnd, UpperCaseReportThatIsAnInputIsRefused) {
     write_inputs(two_margaritas, two_partners);
     fs::create_hard_link(path("drinks1.dat"), path("DRINKS.OUT"));
