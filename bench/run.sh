@@ -119,6 +119,11 @@ for index in "${!sizes[@]}"; do
     echo "$format $export_rss $(stat -c %s "$dir/drinks.$format")" >>"$results/$size-exports.txt"
     rm -f "$dir/drinks.$format"
   done
+  # Choosing the code page from the text against giving it: the export
+  # that reads the database once more first.
+  (cd "$dir" && "$paired_runs" "${pairs[$index]}" stdout.txt -- "$drinkconv" --format=json --code-page=auto -- \
+    "$drinkconv" --format=json >"$results/$size-auto-pairs.txt")
+  rm -f "$dir/drinks.json"
 
   rss=$(cd "$dir" && /usr/bin/time -f %M "$drinkconv" 2>&1 >stdout.txt | tail -n 1)
   instructions=0
