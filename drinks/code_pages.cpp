@@ -194,7 +194,8 @@ enum class Kind : unsigned char {
     control,
 };
 
-/// Where in a word a small letter may stand.
+/// Where in a word a small letter may stand; a capital starts a word or
+/// stands among capitals, and only À alone.
 enum Places : unsigned char {
     inside = 1,
     starting = 2,
@@ -206,7 +207,7 @@ enum Places : unsigned char {
 struct Reading {
     Kind kind;
     signed char weight;    ///< of a letter: 3 if common, 1 if rare
-    unsigned char places;  ///< of a small letter, and À, which may stand alone
+    unsigned char places;  ///< Places, of a letter
     unsigned char as;      ///< the Neighbour it is to others
 };
 
@@ -214,8 +215,8 @@ constexpr bool among(std::u16string_view set, char32_t character) {
     return character <= 0xFFFF && set.find(static_cast<char16_t>(character)) != std::u16string_view::npos;
 }
 
+/// ASCII is never scored: only what it is beside a character above it counts.
 constexpr Reading ascii_reading(char32_t character) {
-    const Reading other{Kind::symbol, 0, 0, mark};
     if (character == ' ' || character < 0x20 || character == 0x7F) {
         return {Kind::space, 0, 0, gap};
     }
@@ -228,7 +229,7 @@ constexpr Reading ascii_reading(char32_t character) {
     if (character >= 'a' && character <= 'z') {
         return {Kind::small_letter, 3, inside, among(u"aeiouy", character) ? vowel : small};
     }
-    return other;
+    return {Kind::symbol, 0, 0, mark};
 }
 
 /// The accented letters of the languages of Western Europe, the places
@@ -245,7 +246,7 @@ constexpr Reading reading_of(char32_t character) {
     if (among(common_small, character) || among(rare_small, character)) {
         const auto place = [character](std::u16string_view set, Places where) { return among(set, character) ? where : 0; };
         const auto places = static_cast<unsigned char>(
-            (among(u"ß", character) ? after_vowel | inside | ending : inside) | place(u"áàäåæèéêíîóöøúüœ", starting) |
+            (character == U'ß' ? after_vowel | inside | ending : inside) | place(u"áàäåæèéêíîóöøúüœ", starting) |
             place(u"àáâãåèéêëíìòóôöøùúûýÿ", ending) | place(u"àèéåöø", alone));
         return {Kind::small_letter, static_cast<signed char>(among(common_small, character) ? 3 : 1), places,
                 accented_small};
@@ -253,14 +254,11 @@ constexpr Reading reading_of(char32_t character) {
     constexpr std::u16string_view common_capital = u"ÀÁÂÄÅÆÇÈÉÊÍÑÓÔÖØÚÜ";
     if (among(common_capital, character) || among(u"ÃËÌÎÏÒÕÙÛÝÐÞŒŠŽŸ", character)) {
         return {Kind::capital_letter, static_cast<signed char>(among(common_capital, character) ? 3 : 1),
-                static_cast<unsigned char>(among(u"À", character) ? alone : 0), accented_capital};
+                static_cast<unsigned char>(character == U'À' ? alone : 0), accented_capital};
     }
     const auto punctuation = [](Kind kind, int weight) { return Reading{kind, static_cast<signed char>(weight), 0, mark}; };
     if (among(u"“‘„‚¿¡", character)) {
         return punctuation(Kind::opening, 3);
-    }
-    if (among(u"”", character)) {
-        return punctuation(Kind::closing, 3);
     }
     if (among(u"«‹", character)) {
         return punctuation(Kind::guillemet_opening, 3);
@@ -269,6 +267,7 @@ constexpr Reading reading_of(char32_t character) {
         return punctuation(Kind::guillemet_closing, 3);
     }
     switch (character) {
+    case U'”': return punctuation(Kind::closing, 3);
     case U'’': return punctuation(Kind::apostrophe, 3);
     case U'–': return punctuation(Kind::en_dash, 2);
     case U'—': return punctuation(Kind::em_dash, 2);
@@ -286,8 +285,6 @@ constexpr Reading reading_of(char32_t character) {
     return punctuation(Kind::foreign, 0);
 }
 
-/// How much `reading` speaks for a page that decodes a byte into it, between
-/// a `before` and an `after` (Neighbour).
 /// How much a letter speaks for a page, by the place in a word it stands in.
 constexpr int letter_plausibility(const Reading& reading, unsigned char before, unsigned char after) {
     if (reading.kind == Kind::capital_letter) {
@@ -307,6 +304,8 @@ constexpr int letter_plausibility(const Reading& reading, unsigned char before, 
     return (reading.places & place) != 0 ? reading.weight : -2;
 }
 
+/// How much `reading` speaks for a page that decodes a byte into it, between
+/// a `before` and an `after` (Neighbour).
 constexpr int plausibility(const Reading& reading, unsigned char before, unsigned char after) {
     const bool apart = !is_letter(before) && !is_letter(after);
     switch (reading.kind) {
