@@ -581,7 +581,8 @@ void score_text(CodePageScores& scores, const unsigned char* text, std::size_t c
                 }
                 before_last = found == 2 ? tail[1] : found == 1 ? last : before_last;
                 last = found != 0 ? tail[0] : last;
-                scores.utf8.last = ascii_neighbours[last];
+                // Text that went wrong as UTF-8 is not read as UTF-8 again.
+                scores.utf8.last = scores.utf8.malformed ? scores.utf8.last : ascii_neighbours[last];
                 at = run_end;
                 continue;
             }
