@@ -264,6 +264,7 @@ const char* kind_name(drinks::WarningKind kind) {
     case drinks::WarningKind::codes_cut_short: return "codes-cut-short";
     case drinks::WarningKind::no_partner_line: return "no-partner-line";
     case drinks::WarningKind::records_left: return "records-left";
+    case drinks::WarningKind::utf16_text: return "utf16-text";
     }
     return "records-left";
 }
@@ -331,7 +332,7 @@ int run(const drinks::Choices& choices) {
 extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run(const char* format, const char* code_page, const char* delimiter) {
     drinks::Choices choices;
     const std::optional<drinks::Format> chosen = drinks::format_named(format);
-    choices.code_page_from_text = std::strcmp(code_page, drinks::auto_code_page_name) == 0;
+    choices.code_page_from_text = drinks::same_ignoring_case(code_page, drinks::auto_code_page_name);
     const std::optional<drinks::CodePage> page =
         code_page[0] != '\0' && !choices.code_page_from_text ? drinks::code_page_named(code_page) : choices.code_page;
     const bool delimited = delimiter[0] != '\0';

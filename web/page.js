@@ -26,7 +26,7 @@ const cancelButton = element('cancel');
 // The page's words for the program's code pages and delimiters, by the
 // program's names for them; the program says which there are.
 const codePageLabels = {'437': 'DOS code page 437 (US)', '850': 'DOS code page 850 (Europe)', '1252': 'Windows-1252',
-                        'latin1': 'ISO 8859-1 (Latin-1)'};
+                        'latin1': 'ISO 8859-1 (Latin-1)', 'utf8': 'UTF-8'};
 const delimiterLabels = {comma: 'commas', semicolon: 'semicolons', tab: 'tabs'};
 // The parts of what a run made, one shown at a time under its tab: the
 // drinks, the report and the console.

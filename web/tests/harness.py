@@ -458,7 +458,10 @@ class PageTestCase(unittest.TestCase):
         options = [f"--delimiter={delimiter}"] if delimiter else []
         written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}", *options,
                                                   output=f"drinks.{export}")
-        self.assertEqual((status, messages), (0, []))
+        # A code page chosen from accented text is said, on a line of its own.
+        said = [line for line in messages if not (code_page == "auto" and re.fullmatch(
+            r"drinkconv: chose code page \S+ \(.*\) for the accented letters", line))]
+        self.assertEqual((status, said), (0, []))
         return written
 
     def database(self, drinks1, drinks2, name1="drinks1.dat", name2="drinks2.dat"):
