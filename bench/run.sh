@@ -12,6 +12,9 @@
 #   --page                  with either: also the page in headless Chromium
 #                           (bench/page_timing.py), on its default sizes or,
 #                           with --smoke, on one tiny database in one round
+#   --accuracy              also how often --code-page=auto reads a generated
+#                           database back whole (bench/code_page_accuracy.py);
+#                           --smoke always checks it on a few databases
 #
 # $DRINKCONV names another build of the program to measure (e.g. an older
 # one, for a before-and-after). Databases go to $BENCH_DIR (default build-bench/data), which should be on
@@ -19,12 +22,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-smoke=false page=false
+smoke=false page=false accuracy=false
 for argument in "$@"; do
   case $argument in
     --smoke) smoke=true ;;
     --page) page=true ;;
-    *) echo "usage: bench/run.sh [--smoke] [--page]" >&2; exit 2 ;;
+    --accuracy) accuracy=true ;;
+    *) echo "usage: bench/run.sh [--smoke] [--page] [--accuracy]" >&2; exit 2 ;;
   esac
 done
 if $smoke; then
@@ -115,6 +119,11 @@ for index in "${!sizes[@]}"; do
     echo "$format $export_rss $(stat -c %s "$dir/drinks.$format")" >>"$results/$size-exports.txt"
     rm -f "$dir/drinks.$format"
   done
+  # Choosing the code page from the text against giving it: the export
+  # that reads the database once more first.
+  (cd "$dir" && "$paired_runs" "${pairs[$index]}" stdout.txt -- "$drinkconv" --format=json --code-page=auto -- \
+    "$drinkconv" --format=json >"$results/$size-auto-pairs.txt")
+  rm -f "$dir/drinks.json"
 
   rss=$(cd "$dir" && /usr/bin/time -f %M "$drinkconv" 2>&1 >stdout.txt | tail -n 1)
   instructions=0
@@ -127,6 +136,14 @@ for index in "${!sizes[@]}"; do
 done
 
 python3 bench/summarise.py "$results"
+
+if $smoke || $accuracy; then
+  echo
+  # The figures of a smoke run mean nothing; it fails only when the script does.
+  accuracy_options=()
+  $smoke && accuracy_options=(--smoke)
+  timeout --kill-after=10 1800 python3 bench/code_page_accuracy.py "${accuracy_options[@]}" --drinkconv "$drinkconv"
+fi
 
 if $page; then
   cmake --preset web >/dev/null

@@ -72,3 +72,5 @@ for line in (results / "sizes.txt").read_text().splitlines():
         # compared per byte written, the wall-time ratio over the ratio of sizes.
         per_byte = statistics.median(run[0] / run[1] for run in export_pairs) / (int(export_bytes) / report_bytes)
         print(f"{export_format} / report, wall time per byte written: {per_byte:.3f}")
+    print("--format=json --code-page=auto against --format=json:", end=" ")
+    paired_summary("auto", "given", pairs(f"{size}-auto-pairs.txt"))

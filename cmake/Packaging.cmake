@@ -262,10 +262,14 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-  # Where bash-completion looks for a command's completion when it is first
-  # completed; the file is named after the command.
+  # Where each shell looks for a package's completion of a command: bash's
+  # bash-completion when the command is first completed, zsh's compinit
+  # (the file named after the function it defines) and fish when the
+  # command is first completed.
   install(FILES completion/drinkconv.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME drinkconv)
+  install(FILES completion/_drinkconv DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES completion/drinkconv.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
   set(DRINKCONV_RPM_RELEASE 1)
   drinkconv_rpm_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${DRINKCONV_RPM_RELEASE} rpm_changelog)
@@ -315,7 +319,8 @@ else()
   set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/share/man /usr/share/man/man1 /usr/share/bash-completion /usr/share/bash-completion/completions)
+    /usr/share/man /usr/share/man/man1 /usr/share/bash-completion /usr/share/bash-completion/completions
+    /usr/share/zsh /usr/share/zsh/vendor-completions /usr/share/fish /usr/share/fish/vendor_completions.d)
   # No /usr/lib/.build-id links: the Debian package has none, and they
   # would be the only files of the package outside its own folders.
   # Its build time and every file's time are SOURCE_DATE_EPOCH's, and its

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Look-ups in the tables of formats and delimiters, by the names the
-// command line and the page give.
+// command line and the page give, in any case.
 
 #include "drinks/choices.hpp"
-
-#include <cstring>
 
 namespace drinks {
 
 std::optional<Format> format_named(const char* value) {
     for (const FormatName& named : formats) {
-        if (std::strcmp(value, named.value) == 0) {
+        if (same_ignoring_case(value, named.value)) {
             return named.format;
         }
     }
@@ -19,7 +17,7 @@ std::optional<Format> format_named(const char* value) {
 
 std::optional<Delimiter> delimiter_named(const char* name) {
     for (const DelimiterName& named : delimiter_names) {
-        if (std::strcmp(name, named.name) == 0) {
+        if (same_ignoring_case(name, named.name)) {
             return named.delimiter;
         }
     }

@@ -45,7 +45,7 @@ constexpr const char* output_name(Format format) {
     return formats[0].file_name;
 }
 
-/// The format that `value` names on the command line, or nothing.
+/// The format that `value` names on the command line, in any case, or nothing.
 std::optional<Format> format_named(const char* value);
 
 /// What separates the fields of a CSV row. A spreadsheet in a locale whose
@@ -75,7 +75,8 @@ constexpr unsigned char delimiter_character(Delimiter delimiter) {
     return delimiter_names[0].character;
 }
 
-/// The delimiter `name` stands for (as delimiter_names has it), or nothing.
+/// The delimiter `name` stands for (as delimiter_names has it, in any case),
+/// or nothing.
 std::optional<Delimiter> delimiter_named(const char* name);
 
 /// The most text of one field (a name, the rest of a line, a drinks2

@@ -35,9 +35,9 @@ constexpr const char* usage_text =
     "                         them), all but the report in UTF-8\n"
     "      --code-page=PAGE   what the database's text is decoded from for csv,\n"
     "                         json and html: 437 (the default, as DOS wrote it),\n"
-    "                         850, 1252, latin1, or auto (the one of these its\n"
-    "                         accented letters read best in); the report keeps\n"
-    "                         the bytes as they are\n"
+    "                         850, 1252, latin1, utf8, or auto (the one of these\n"
+    "                         its accented letters read best in); the report\n"
+    "                         keeps the bytes as they are\n"
     "      --delimiter=SEP    what separates the fields of csv: comma (the default),\n"
     "                         semicolon (for a spreadsheet whose decimal separator\n"
     "                         is a comma) or tab\n"
@@ -195,7 +195,7 @@ Command parse_command_line(int count, char** arguments) {
             return refuse("drinkconv: unknown format '%s': give %s", optarg,
                           list_of(formats, [](const FormatName& named) { return named.value; }).text);
         case code_page_option:
-            command.choices.code_page_from_text = std::strcmp(optarg, auto_code_page_name) == 0;
+            command.choices.code_page_from_text = same_ignoring_case(optarg, auto_code_page_name);
             if (command.choices.code_page_from_text) {
                 break;
             }
@@ -335,10 +335,14 @@ Message batch_mistake(const Command& command, const textfile::SystemIo& io) {
     return mistake;
 }
 
-/// Shows what `outcome` has for standard error, and gives its status.
-int tell(const Outcome& outcome, const StandardStreams& streams, const textfile::SystemIo& io) {
+/// Shows what `outcome` has for standard error, and gives its status. The
+/// code page chosen is told after the dots, unless the run is quiet.
+int tell(const Outcome& outcome, bool quiet, const StandardStreams& streams, const textfile::SystemIo& io) {
     for (std::size_t i = 0; i < message_count(outcome); ++i) {
         complain(io, streams.error, "%s", message(outcome, i).text);
+    }
+    if (const Message choice = choice_line(outcome); choice.text[0] != '\0' && !quiet) {
+        complain(io, streams.error, "%s", choice.text);
     }
     return outcome.exit_status;
 }
@@ -366,7 +370,7 @@ int run_batch(const Command& command, const StandardStreams& streams, const text
             placement.output = output;
         }
         const Outcome outcome = run_program(operand, command.choices, placement, streams.output, io);
-        status = tell(outcome, streams, io) != 0 ? status_failed : status;
+        status = tell(outcome, command.placement.quiet, streams, io) != 0 ? status_failed : status;
     }
     return status;
 }
@@ -396,7 +400,7 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     }
     Placement placement = command.placement;
     placement.error_fd = streams.error;
-    return tell(run_program(command.operand(), command.choices, placement, streams.output, io), streams, io);
+    return tell(run_program(command.operand(), command.choices, placement, streams.output, io), placement.quiet, streams, io);
 }
 
 void hold_own_window(const StandardStreams& streams, const textfile::SystemIo& io) {

@@ -81,26 +81,18 @@ std::string_view json_escape(unsigned char control, char (&space)[7]) {
     }
 }
 
-/// The length of the well-formed UTF-8 sequence at `at` in `text`, or 0
-/// where none starts there.
-std::size_t utf8_sequence(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[at + offset]); };
-    const unsigned char lead = byte(0);
-    const std::size_t length = lead < 0xC2 || lead > 0xF4 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length == 0 || length > text.size() - at) {
-        return 0;
-    }
-    for (std::size_t offset = 1; offset < length; ++offset) {
-        if ((byte(offset) & 0xC0) != 0x80) {
-            return 0;
+/// How many bytes at the end of `text` begin a UTF-8 character that the
+/// bytes after them may finish.
+std::size_t unfinished_utf8(std::span<const unsigned char> text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(text.size(), 3); ++back) {
+        if (utf8_sequence(text.data() + text.size() - back, back).unfinished) {
+            return back;
         }
     }
-    // Neither a longer form than needed, nor a surrogate, nor past U+10FFFF.
-    const unsigned char second = byte(1);
-    const bool wrong = (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-                       (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90);
-    return wrong ? 0 : length;
+    return 0;
 }
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 /// The folder's own name: the last part of `path`, less the separators
 /// after it; nothing where it has no name of its own ("", ".", "..", a
@@ -291,17 +283,18 @@ void ExportSink::write_title() {
     }
     for (std::size_t at = 0; at < name.size();) {
         const unsigned char byte = static_cast<unsigned char>(name[at]);
-        const std::size_t sequence = byte < 0x80 ? 1 : utf8_sequence(name, at);
-        switch (sequence == 0 || byte < 0x20 || byte == 0x7F ? '\0' : name[at]) {
-        case '\0': write("\xEF\xBF\xBD"); break;
+        const Utf8Sequence sequence =
+            utf8_sequence(reinterpret_cast<const unsigned char*>(name.data()) + at, name.size() - at);
+        switch (!sequence.well_formed || byte < 0x20 || byte == 0x7F ? '\0' : name[at]) {
+        case '\0': write(replacement_character); break;
         case '&': write("&amp;"); break;
         case '<': write("&lt;"); break;
         case '>': write("&gt;"); break;
         case '"': write("&quot;"); break;
         case '\'': write("&#39;"); break;
-        default: write({name.data() + at, sequence});
+        default: write({name.data() + at, sequence.length});
         }
-        at += sequence == 0 ? 1 : sequence;
+        at += sequence.length;
     }
     write(" (code page ");
     write(code_page_name(code_page_));
@@ -444,6 +437,24 @@ void ExportSink::gather(std::span<const unsigned char> text) {
     }
     std::memcpy(held_.data() + field_.length, text.data(), text.size());
     field_.length += text.size();
+    if (at_start_ && field_.length >= 3) {
+        drop_utf8_mark();
+    }
+}
+
+/// An editor's mark of UTF-8 at the start of the file is no text: it goes,
+/// with the spaces and tabs after it, as if the text started after it.
+void ExportSink::drop_utf8_mark() {
+    at_start_ = false;
+    constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
+    if (code_page_ != CodePage::utf8 || std::memcmp(held_.data(), utf8_mark, sizeof utf8_mark) != 0) {
+        return;
+    }
+    const std::span<const unsigned char> rest = held_.first(field_.length).subspan(sizeof utf8_mark);
+    const auto blanks = static_cast<std::size_t>(std::find_if_not(rest.begin(), rest.end(), is_blank) - rest.begin());
+    field_.length = rest.size() - blanks;
+    std::memmove(held_.data(), rest.data() + blanks, field_.length);
+    field_.started = field_.length != 0;
 }
 
 /// A field that outgrows what the sink holds is written as it comes: quoted
@@ -458,6 +469,9 @@ void ExportSink::spill() {
         field_.spilled = true;
     }
     std::size_t written = without_trailing_blanks(held).size();
+    if (code_page_ == CodePage::utf8) {
+        written -= unfinished_utf8(held.first(written));
+    }
     if (written == 0) {
         written = held.size();
     }
@@ -483,6 +497,7 @@ void ExportSink::write_text_field() {
 /// What comes before the value of the field being gathered: for a name, the
 /// start of its record too.
 void ExportSink::open_field() {
+    at_start_ = false;
     if (field_.column == Column::name) {
         if (records_ != 0 && !csv()) {
             write(",");
@@ -554,9 +569,37 @@ void ExportSink::write_missing() {
     }
 }
 
-/// The bytes decoded from the code page and escaped, straight into the
-/// writer's buffer: each byte's piece is one eight-byte move.
+/// The bytes decoded from the code page and escaped. From UTF-8, a run of
+/// ASCII takes the pieces, a character is written as it stands, and what is
+/// not UTF-8 as U+FFFD.
 void ExportSink::write_decoded(std::span<const unsigned char> bytes) {
+    if (code_page_ != CodePage::utf8) {
+        write_pieces(bytes);
+        return;
+    }
+    while (!bytes.empty()) {
+        const auto ascii = static_cast<std::size_t>(
+            std::find_if(bytes.begin(), bytes.end(), [](unsigned char byte) { return byte > 0x7F; }) - bytes.begin());
+        write_pieces(bytes.first(ascii));
+        bytes = bytes.subspan(ascii);
+        if (bytes.empty()) {
+            break;
+        }
+        const Utf8Sequence sequence = utf8_sequence(bytes.data(), bytes.size());
+        if (!sequence.well_formed) {
+            write(replacement_character);
+        } else if (format_ == Format::html && (sequence.character == 0x2028 || sequence.character == 0x2029)) {
+            write(sequence.character == 0x2028 ? "\\u2028" : "\\u2029");
+        } else {
+            write({reinterpret_cast<const char*>(bytes.data()), sequence.length});
+        }
+        bytes = bytes.subspan(sequence.length);
+    }
+}
+
+/// Each byte's piece, straight into the writer's buffer: one eight-byte
+/// move a byte.
+void ExportSink::write_pieces(std::span<const unsigned char> bytes) {
     constexpr std::size_t room = textfile::TextWriter::most_reserved;
     constexpr std::size_t per_room = room / sizeof(Piece);
     while (!bytes.empty()) {

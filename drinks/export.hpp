@@ -94,6 +94,7 @@ private:
     void start_field(Column column);
     void gather(std::span<const unsigned char> text);
     void spill();
+    void drop_utf8_mark();
     void write_text_field();
     void write_coded_run(const CodedRun& run);
     void write_labels(std::size_t field, const CodedRun& run);
@@ -102,6 +103,7 @@ private:
     bool open_value(std::span<const unsigned char> value, bool whole);
     void write_value(std::span<const unsigned char> value);
     void write_decoded(std::span<const unsigned char> bytes);
+    void write_pieces(std::span<const unsigned char> bytes);
     void write_missing();
     void write_page(const PageText& text);
     void write_title();
@@ -124,6 +126,7 @@ private:
     Field field_;
     RecordNumber number_;
     std::uint64_t records_ = 0;  ///< records written whole
+    bool at_start_ = true;       ///< the first field, whose text may start with a mark of UTF-8
 };
 
 }  // namespace drinks

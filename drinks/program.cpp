@@ -9,6 +9,8 @@
 #include "textfile/text_reader.hpp"
 #include "textfile/text_writer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cinttypes>
@@ -50,10 +52,11 @@ void fail_with_error(Outcome& outcome, RunFileRole role, const char* file, int e
     fail(outcome, role, file, error, status, "%s", textfile::describe(error));
 }
 
-void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0) {
-    assert(outcome.warning_count < Outcome::most_warnings && "each kind of warning comes once at most");
+void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0,
+          RunFileRole file = RunFileRole::drinks1) {
+    assert(outcome.warning_count < Outcome::most_warnings && "each kind of warning comes once a file at most");
     if (outcome.warning_count < Outcome::most_warnings) {
-        outcome.warnings[outcome.warning_count++] = {kind, record, records_left};
+        outcome.warnings[outcome.warning_count++] = {kind, record, records_left, file};
     }
 }
 
@@ -269,31 +272,34 @@ bool open_output(Files& files, const Folder& folder, Format format, const Placem
 
 // --- The code page chosen from the text ------------------------------------------
 
-/// Gives the text the file `fd` holds, as the conversion reads it, to
+/// What the choosing pass reads at a time: it is the program's own reading,
+/// not the conversion's, whose transfers stay those of a DOS text file.
+/// Static, as the page's stack is small.
+std::array<unsigned char, 64 * 1024> choosing_buffer;
+
+/// Gives the text the file `fd` holds, as the conversion reads it (up to a
+/// Ctrl-Z; score_text skips the carriage returns the reader drops), to
 /// `scores`, and then the line feed that parts it from the next file's.
 /// Gives 0, or the errno of the read that failed.
 int score_file(int fd, CodePageScores& scores, const SystemIo& io) {
-    textfile::TextReader reader(fd, io);
     for (;;) {
-        // The buffer as it stands up to a Ctrl-Z, which read() must meet;
-        // score_text skips the carriage returns the reader would drop.
-        const std::span<const unsigned char> ahead = reader.buffered();
-        const void* ctrl_z = std::memchr(ahead.data(), textfile::ctrl_z, ahead.size());
-        const std::size_t count =
-            ctrl_z != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - ahead.data())
-                              : ahead.size();
-        score_text(scores, ahead.data(), count);
-        reader.consume(count);
-        // Refills the buffer, or meets the end of the text.
-        const int character = reader.read();
-        if (character == textfile::end_of_input) {
+        const ssize_t count = io.read(io.context, fd, choosing_buffer.data(), choosing_buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return textfile::failed_call_error();
+        }
+        unsigned char* const start = choosing_buffer.data();
+        unsigned char* const end = start + count;
+        unsigned char* const ctrl_z = std::find(start, end, static_cast<unsigned char>(textfile::ctrl_z));
+        score_text(scores, start, static_cast<std::size_t>(ctrl_z - start));
+        if (count == 0 || ctrl_z != end) {
             break;
         }
-        const unsigned char byte = static_cast<unsigned char>(character);
-        score_text(scores, &byte, 1);
     }
     score_text(scores, &textfile::line_feed, 1);
-    return reader.error();
+    return 0;
 }
 
 /// Puts `input` at its start, or tells why it cannot be read twice: it is
@@ -326,6 +332,7 @@ std::optional<CodePage> choose_code_page(const Files& files, Outcome& outcome, c
             return std::nullopt;
         }
     }
+    outcome.code_page_chosen = scores.accented;
     return best_code_page(scores);
 }
 
@@ -338,6 +345,8 @@ struct Ending {
     int drinks1_error = 0;
     int drinks2_error = 0;
     int report_error = 0;
+    bool drinks1_utf16 = false;
+    bool drinks2_utf16 = false;
 };
 
 /// The buffer of an export's file. Static, as a stack need not hold it.
@@ -390,6 +399,8 @@ Ending convert_files(Files& files, const Choices& choices, const Placement& plac
     }
     ending.drinks1_error = drinks1.error();
     ending.drinks2_error = drinks2.error();
+    ending.drinks1_utf16 = drinks1.looks_like_utf16();
+    ending.drinks2_utf16 = drinks2.looks_like_utf16();
     ending.report_error = report.failed() ? report.error() : report_close_error;
     return ending;
 }
@@ -418,6 +429,12 @@ void tell(Outcome& outcome, const Files& files, const Ending& ending) {
     if (ending.records_left != 0) {
         warn(outcome, WarningKind::records_left, 0, ending.records_left);
     }
+    for (const auto& [role, utf16] : {std::pair{RunFileRole::drinks1, ending.drinks1_utf16},
+                                      std::pair{RunFileRole::drinks2, ending.drinks2_utf16}}) {
+        if (utf16) {
+            warn(outcome, WarningKind::utf16_text, 0, 0, role);
+        }
+    }
 }
 
 const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
@@ -445,8 +462,12 @@ Message warning_line(const Outcome& outcome, const Warning& warning) {
         format_line(line, outcome.drinks2.text, "no line for record %" PRIu64, warning.record);
         break;
     case WarningKind::records_left:
-        format_line(line, outcome.drinks2.text, "ended before %s: %" PRIu64 " record%s not converted",
-                    outcome.drinks1_name.text, warning.records_left, plural(warning.records_left));
+        format_line(line, outcome.drinks2.text, "ended before %s: %s", outcome.drinks1_name.text,
+                    records_left_text(warning.records_left).text);
+        break;
+    case WarningKind::utf16_text:
+        format_line(line, warning.file == RunFileRole::drinks1 ? outcome.drinks1.text : outcome.drinks2.text,
+                    "saved as UTF-16, which drinkconv cannot read: save it as DOS or UTF-8 text");
         break;
     }
     return line;
@@ -494,6 +515,13 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
     return outcome;
 }
 
+Message records_left_text(std::uint64_t records_left) {
+    Message text;
+    std::snprintf(text.text, sizeof text.text, "%" PRIu64 " record%s not converted", records_left,
+                  plural(records_left));
+    return text;
+}
+
 std::size_t message_count(const Outcome& outcome) { return outcome.failure_count + outcome.warning_count; }
 
 Message message(const Outcome& outcome, std::size_t index) {
@@ -504,6 +532,15 @@ Message message(const Outcome& outcome, std::size_t index) {
         return line;
     }
     return warning_line(outcome, outcome.warnings[index - outcome.failure_count]);
+}
+
+Message choice_line(const Outcome& outcome) {
+    Message line{};
+    if (outcome.code_page_chosen) {
+        std::snprintf(line.text, sizeof line.text, "drinkconv: chose code page %s (%s) for the accented letters",
+                      code_page_name(outcome.code_page), code_page_origin(outcome.code_page));
+    }
+    return line;
 }
 
 Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {

@@ -63,12 +63,14 @@ enum class WarningKind {
     codes_cut_short,      ///< drinks1 ended inside the codes of `record`
     no_partner_line,      ///< drinks2 had ended: `record` got no line of it
     records_left,         ///< drinks2 ended first: `records_left` records of drinks1 not converted
+    utf16_text,           ///< `file` was saved as UTF-16, which the conversion reads as bytes
 };
 
 struct Warning {
     WarningKind kind;
     std::uint64_t record;        ///< for codes_cut_short and no_partner_line
     std::uint64_t records_left;  ///< for records_left
+    RunFileRole file = RunFileRole::drinks1;  ///< for utf16_text
 };
 
 /// How a whole run ended, as values: the exit status, the records
@@ -78,7 +80,7 @@ struct Outcome {
     /// A failure in each of the three files at most; a run that stops
     /// before converting has one.
     static constexpr std::size_t most_failures = 3;
-    static constexpr std::size_t most_warnings = 3;
+    static constexpr std::size_t most_warnings = 5;
 
     int exit_status = 0;
     std::uint64_t records_converted = 0;
@@ -92,6 +94,9 @@ struct Outcome {
     /// What the text was decoded from: the one chosen from the text with
     /// --code-page=auto, which the page shows the report in.
     CodePage code_page = CodePage::cp437;
+    /// Whether that page was chosen from text with a byte above 0x7F, a
+    /// choice worth telling: text without one reads alike in every page.
+    bool code_page_chosen = false;
 };
 
 /// How many lines `outcome` has for standard error: one per failure, then
@@ -100,6 +105,14 @@ std::size_t message_count(const Outcome& outcome);
 
 /// Line `index` of those, "drinkconv: FILE: REASON".
 Message message(const Outcome& outcome, std::size_t index);
+
+/// "N records not converted" (or "1 record"), as the line of a
+/// records_left warning ends and the page's summary tells it.
+Message records_left_text(std::uint64_t records_left);
+
+/// The line that tells which code page the text was read in, when it was
+/// chosen (Outcome::code_page_chosen); else an empty one.
+Message choice_line(const Outcome& outcome);
 
 /// What `Placement::output` names standard output by.
 inline constexpr const char* standard_output_operand = "-";

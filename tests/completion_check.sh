@@ -16,33 +16,11 @@ completion=$PWD/completion/drinkconv.bash
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The stand-in: help and refusals in the program's own form, for one option
-# more than the real program has.
-mkdir "$work/bin"
-cat >"$work/bin/drinkconv" <<'STANDIN'
-#!/bin/sh
-case $1 in
-  --help) printf '%s\n' 'Usage: drinkconv [OPTION]... [FOLDER]' \
-            '      --format=FORMAT    what to write' \
-            '      --delimiter=NAME   what separates the fields' \
-            '  -h, --help             show this help and exit' ;;
-  --delimiter=) printf '%s\n' "drinkconv: unknown delimiter '': give comma, semicolon or tab" \
-                  "Try 'drinkconv --help'." >&2; exit 2 ;;
-  --format=) printf '%s\n' "drinkconv: unknown format '': give xml or yaml" >&2; exit 2 ;;
-esac
-STANDIN
-chmod +x "$work/bin/drinkconv"
-
-# A database folder whose names are in every case, with look-alikes.
-data=$work/data
-mkdir -p "$data/old disk" "$data/drafts" "$data/-dashed" "$data/cased"
-touch "$data/DRINKS1.DAT" "$data/Drinks2.Dat" "$data/drinks.OUT" "$data/drinks3.dat" \
-  "$data/notes.txt" "$data/drafts.txt" "$data/old disk/drinks1.dat" \
-  "$data/cased/DRINKS.OUT" "$data/cased/DRINKS1.DAT" "$data/cased/Drinks2.Dat"
+source "$PWD/tests/completion_fixture.sh"
 
 cd "$data"
 status=0
-PROGRAM=$program COMPLETION=$completion STANDIN=$work/bin/drinkconv bash --norc --noprofile <<'CASES' || status=$?
+PROGRAM=$program COMPLETION=$completion STANDIN=$standin bash --norc --noprofile <<'CASES' || status=$?
 source /usr/share/bash-completion/bash_completion
 source "$COMPLETION"
 failures=0
@@ -81,7 +59,7 @@ echo "-- the program's formats and code pages, after = and as the next word"
 completes "$PROGRAM" 'drinkconv --format = ' csv html json report
 completes "$PROGRAM" 'drinkconv --format = j' json
 completes "$PROGRAM" 'drinkconv --format ' csv html json report
-completes "$PROGRAM" 'drinkconv --code-page = ' 1252 437 850 auto latin1
+completes "$PROGRAM" 'drinkconv --code-page = ' 1252 437 850 auto latin1 utf8
 completes "$PROGRAM" 'drinkconv --format = csv --code-page = 8' 850
 completes "$PROGRAM" 'drinkconv --format = csv --delimiter = ' comma semicolon tab
 completes "$PROGRAM" 'drinkconv --help = ' 

@@ -205,6 +205,9 @@ messages = [
     *said(["-o", "out", "a", "x/a"], folders=["a", "x/a", "out"]),
     *said(["-o", "out", ".", "a"], folders=["a", "out"]),
     *said(["--format=json", "--code-page=auto"], [("drinks2.dat", b"Shake well.\r\n")], fifos=["drinks1.dat"]),
+    *said(["--format=json", "--code-page=auto"], [("drinks1.dat", "Caf\u00e9 21 13  3451234 \u201cfine\u201d\r\n".encode("cp1252")),
+                                                  ("drinks2.dat", b"Shake well.\r\n")]),
+    *said([], [("drinks1.dat", record.decode().encode("utf-16")), ("drinks2.dat", b"Shake well.\r\n")]),
 ]
 diagnostics = re.search(r"^\.Sh DIAGNOSTICS\n(.*?)(?=^\.Sh )", manual, flags=re.M | re.S).group(1)
 # The section's words without its macros: ".It Sy drinkconv: ..." reads "drinkconv: ...".

@@ -211,6 +211,27 @@ TEST_F(EndToEnd, WarningsNameTheFilesAsOnDisk) {
     EXPECT_EQ(directory.read("drinks.out"), oracle::convert(repeated(margarita, 3) + "Negroni 8", partner).report);
 }
 
+/// UTF-16, as Windows editors save "Unicode" text, is converted byte by
+/// byte as ever, with one warning for each file that says what to do.
+TEST_F(EndToEnd, Utf16InputsAreConvertedAsBytesAndSaidSo) {
+    const auto utf16 = [](const std::string& text, bool mark, bool little_end) {
+        std::string bytes = mark ? (little_end ? "\xFF\xFE" : "\xFE\xFF") : "";
+        for (const char character : text) {
+            bytes += little_end ? std::string{character, '\0'} : std::string{'\0', character};
+        }
+        return bytes;
+    };
+    const std::string drinks1 = utf16(margarita, true, true);
+    const std::string drinks2 = utf16(partner, false, false);
+    write_inputs(drinks1, drinks2);
+    const Finished run = run_drinkconv(directory.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error,
+              "drinkconv: drinks1.dat: saved as UTF-16, which drinkconv cannot read: save it as DOS or UTF-8 text\n"
+              "drinkconv: drinks2.dat: saved as UTF-16, which drinkconv cannot read: save it as DOS or UTF-8 text\n");
+    EXPECT_EQ(directory.read("drinks.out"), oracle::convert(drinks1, drinks2).report);
+}
+
 TEST_F(EndToEnd, UpperCaseReportThatIsAnInputIsRefused) {
     write_inputs(two_margaritas, two_partners);
     fs::create_hard_link(path("drinks1.dat"), path("DRINKS.OUT"));
@@ -349,9 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_format", {"--format=xml"}, "",
                   "drinkconv: unknown format 'xml': give report, csv, json or html\n" + try_help, 2},
         UsageCase{"unknown_code_page", {"--format=csv", "--code-page", "866"}, "",
-                  "drinkconv: unknown code page '866': give auto, 437, 850, 1252 or latin1\n" + try_help, 2},
-        UsageCase{"code_page_auto_in_capitals", {"--format=json", "--code-page=Auto"}, "",
-                  "drinkconv: unknown code page 'Auto': give auto, 437, 850, 1252 or latin1\n" + try_help, 2},
+                  "drinkconv: unknown code page '866': give auto, 437, 850, 1252, latin1 or utf8\n" + try_help, 2},
+        UsageCase{"unknown_format_in_capitals", {"--format=JSN"}, "",
+                  "drinkconv: unknown format 'JSN': give report, csv, json or html\n" + try_help, 2},
         UsageCase{"format_without_a_value", {"--format"}, "",
                   "drinkconv: option '--format' needs a value\n" + try_help, 2},
         UsageCase{"code_page_without_a_value", {"--format=csv", "--code-page"}, "",
@@ -852,7 +873,7 @@ TEST_F(EndToEnd, CodePageFromTextDecodesALatin1Database) {
     write_inputs("Pi\xF1" "a Colada 12 2   9311200 Rum, cr\xE8me de coco\r\n", "Shake.\r\n");
     const Finished run = run_drinkconv(directory.path(), with_arguments({"--format=json", "--code-page=auto"}));
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_error, "drinkconv: chose code page latin1 (ISO 8859-1) for the accented letters\n");
     EXPECT_EQ(run.standard_output, banner + ".");
     EXPECT_EQ(directory.read("drinks.json"),
               "{\"format\": \"drinkconv-1\", \"code_page\": \"latin1\", \"records\": [\r\n"
@@ -861,6 +882,50 @@ TEST_F(EndToEnd, CodePageFromTextDecodesALatin1Database) {
               "\"seasons\":[\"Spring\",\"Summer\"],\"text\":\"Rum, cr\xC3\xA8me de coco\",\"notes\":\"Shake.\"}\r\n"
               "], \"trailing_text\": null}\r\n");
 }
+
+/// A database and what --code-page=auto makes of it: the page the JSON
+/// names, and what the run says of it.
+struct ChoiceCase {
+    const char* name;
+    std::string drinks1;
+    std::string drinks2;
+    std::vector<std::string> options;
+    const char* code_page;
+    std::string standard_error;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class CodePageChosen : public EndToEnd, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(CodePageChosen, NamesThePageAndSaysSoOnceWhereTheTextHasAccents) {
+    const ChoiceCase& c = GetParam();
+    write_inputs(c.drinks1, c.drinks2);
+    std::vector<std::string> arguments = {"--format=json", "--code-page=auto"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Finished run = run_drinkconv(directory.path(), with_arguments(arguments));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, c.standard_error);
+    EXPECT_NE(directory.read("drinks.json").find(std::string("\"code_page\": \"") + c.code_page + "\""), std::string::npos)
+        << directory.read("drinks.json");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, CodePageChosen,
+    ::testing::Values(
+        ChoiceCase{"windows_quotes", "Le Caf\xE9 21 13  3451234 \x93Grand\x94 cru\r\n", "Costs \x80" "5\r\n", {}, "1252",
+                   "drinkconv: chose code page 1252 (Windows) for the accented letters\n"},
+        ChoiceCase{"utf8", "Cr\xC3\xA8me 21 13  3451234 x\r\n", "Pi\xC3\xB1" "a\r\n", {}, "utf8",
+                   "drinkconv: chose code page utf8 (Unicode) for the accented letters\n"},
+        ChoiceCase{"quiet", "Cr\xC3\xA8me 21 13  3451234 x\r\n", "y\r\n", {"--quiet"}, "utf8", ""},
+        ChoiceCase{"nothing_to_choose", "Margarita 21 13  3451234 x\r\n", "y\r\n", {}, "437", ""},
+        // drinks1's last line has no line end: its last word ends there,
+        // and drinks2's first is a word of its own. Run together, 437's o
+        // with diaeresis (Malmo) would stand before a capital, and 1252's
+        // closing quote that it is elsewhere would read better.
+        ChoiceCase{"the_two_files_apart", "Malm\x94 21 13  3451234 Malm\x94", "Gin\r\n", {}, "437",
+                   "drinkconv: chose code page 437 (DOS) for the accented letters\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 /// An input that cannot be opened is told before any page is chosen, and
 /// the export is left as it was.

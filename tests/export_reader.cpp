@@ -38,7 +38,47 @@ private:
 constexpr std::string_view columns[] = {"record",   "name",    "codes", "drink_type", "temperature",
                                         "serve_at", "seasons", "text",  "notes"};
 
+/// UTF-8 as Python's and the browsers' decoders read it, with U+FFFD for
+/// each start of a character that goes wrong (Unicode's Table 3-7 of
+/// well-formed sequences, written out).
+std::string well_formed_utf8(const std::string& bytes) {
+    struct Form {
+        unsigned char lead_first, lead_last, second_first, second_last;
+        std::size_t length;
+    };
+    constexpr Form forms[] = {{0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+                              {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+                              {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4}};
+    const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (at(i) < 0x80) {
+            text += bytes[i++];
+            continue;
+        }
+        const Form* form = nullptr;
+        for (const Form& each : forms) {
+            form = at(i) >= each.lead_first && at(i) <= each.lead_last ? &each : form;
+        }
+        std::size_t good = 1;
+        while (form != nullptr && good < form->length && i + good < bytes.size()) {
+            const unsigned char first = good == 1 ? form->second_first : 0x80;
+            const unsigned char last = good == 1 ? form->second_last : 0xBF;
+            if (at(i + good) < first || at(i + good) > last) {
+                break;
+            }
+            ++good;
+        }
+        text += form != nullptr && good == form->length ? bytes.substr(i, good) : "\xEF\xBF\xBD";
+        i += good;
+    }
+    return text;
+}
+
 std::string utf8(drinks::CodePage code_page, const std::string& bytes) {
+    if (code_page == drinks::CodePage::utf8) {
+        return well_formed_utf8(bytes);
+    }
     std::string text;
     for (const char byte : bytes) {
         const drinks::Utf8& character = drinks::utf8_of(code_page, static_cast<unsigned char>(byte));
@@ -395,9 +435,31 @@ std::string page_records(std::string_view page, Fault& fault) {
     return records;
 }
 
+/// The records as an export of UTF-8 has them: an editor's mark at the
+/// start of the text is none of it, nor are the spaces after it.
+oracle::Records without_utf8_mark(oracle::Records records) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto drop = [&mark](std::string& text, const char* white) {
+        if (text.rfind(mark, 0) == 0) {
+            text.erase(0, mark.size());
+            text.erase(0, text.find_first_not_of(white) == std::string::npos ? text.size() : text.find_first_not_of(white));
+        }
+    };
+    if (!records.records.empty()) {
+        drop(records.records.front().name, " \t");
+    } else if (records.trailing_text) {
+        drop(*records.trailing_text, " \t\n");
+        if (records.trailing_text->empty()) {
+            records.trailing_text.reset();
+        }
+    }
+    return records;
+}
+
 }  // namespace
 
-std::string mismatch(std::string_view exported, const drinks::Choices& choices, const oracle::Records& records) {
+std::string mismatch(std::string_view exported, const drinks::Choices& choices, const oracle::Records& given) {
+    const oracle::Records records = choices.code_page == drinks::CodePage::utf8 ? without_utf8_mark(given) : given;
     Fault fault;
     switch (choices.format) {
     case drinks::Format::csv:

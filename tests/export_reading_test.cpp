@@ -48,8 +48,16 @@ std::vector<Database> databases() {
          "\t @two\nlines 9 4 12  9999444 -" + every_byte(false) + "\r\n" +
              every_byte(true) + " 11 11  1111111 \t" + every_byte(false) + "\r\nlast 8",
          "@SUM(1+1)\r\n\"\", ;\t\\\r\n" + every_byte(false) + "\r\n"},
+        // A name whose line feed is all that calls for quotes in CSV.
+        {"line feed alone", "two\nlines 9 4 12  9999444 plain\r\n", "cola\r\n"},
         {"trailing text", "X 11 11  1111111 y\r\n  \r\n =after, \"it\"  \r\n", "z\r\n"},
         {"empty", "", ""},
+        // UTF-8 with an editor's mark, the line separator that ends a
+        // script's line, a character past U+FFFF, and what is no UTF-8:
+        // a Latin-1 byte, a character cut short by the line's end.
+        {"utf8", "\xEF\xBB\xBF \tPi\xC3\xB1" "a \xE2\x80\xA8 21 13  3451234 \xF0\x9F\x8D\xB9 caf\xE9 \xE2\x82\r\n",
+         "\xE2\x80\x9C" "fine\xE2\x80\x9D \xC3\r\n"},
+        {"utf8 mark alone", "\xEF\xBB\xBF\r\n", ""},
     };
     testing_support::DatabaseGenerator generator(31);
     for (int round = 0; round < testing_support::rounds(20); ++round) {

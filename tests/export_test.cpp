@@ -110,6 +110,31 @@ const LongFieldCase long_field_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Fields, LongFieldTest, ::testing::ValuesIn(long_field_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A long field of UTF-8 is written as it comes too, in pieces that may end
+// inside a character: no character may be split into replacements. (CSV
+// quotes a field it writes so; JSON writes it as a whole one.)
+TEST(LongUtf8Field, KeepsEveryCharacterWhereverThePiecesEnd) {
+    const std::string text = repeated("\xC3\x91" "and\xC3\xBA \xF0\x9F\x8D\xB9 \xE2\x80\x9C" "caf\xC3\xA9\xE2\x80\x9D ", 6);
+    const std::string drinks1 = text + " 21 13  3451234 " + text + "\r\n";
+    const std::string drinks2 = text + "\r\n";
+    const std::string kept = text.substr(0, text.size() - 1);
+    for (const drinks::Format format : {csv, json}) {
+        const drinks::Choices whole{.format = format, .code_page = drinks::CodePage::utf8};
+        const std::string expected = convert_in_memory(drinks1, drinks2, whole).report;
+        // The longest character, four bytes, fits the smallest.
+        for (std::size_t capacity = 4; capacity <= 20; ++capacity) {
+            drinks::Choices small = whole;
+            small.field_capacity = capacity;
+            const std::string spilled = convert_in_memory(drinks1, drinks2, small).report;
+            EXPECT_EQ(spilled.find("\xEF\xBF\xBD"), std::string::npos) << "holding " << capacity << ": " << spilled;
+            EXPECT_NE(spilled.find("\"" + kept + "\""), std::string::npos) << "holding " << capacity << ": " << spilled;
+            if (format == json) {
+                EXPECT_EQ(spilled, expected) << "holding " << capacity;
+            }
+        }
+    }
+}
+
 /// A format and the records it must write for `escaped_drinks1` and
 /// `escaped_drinks2`, line ends included: the first two, then the third.
 struct EscapeCase {
@@ -229,11 +254,12 @@ const TitleCase title_cases[] = {
     {"controls", {.format = html, .folder = "a\tb\x01\x7F"},
      "Drinks of a" + replacement + "b" + replacement + replacement + " (code page 437)"},
     // A Latin-1 byte, an overlong slash, a surrogate, past U+10FFFF, a
-    // lone continuation and a sequence cut short: each byte replaced.
+    // lone continuation and a sequence cut short: each byte replaced, but
+    // the start of a character cut short, which is one, as browsers read it.
     {"no_utf8", {.format = html, .folder = "caf\xE9 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \x80 \xE2\x82"},
      "Drinks of caf" + replacement + " " + replacement + replacement + " " + replacement + replacement +
          replacement + " " + replacement + replacement + replacement + replacement + " " + replacement + " " +
-         replacement + replacement + " (code page 437)"},
+         replacement + " (code page 437)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Html, TitleTest, ::testing::ValuesIn(title_cases),

@@ -3,8 +3,8 @@
 # Checks both installed forms of drinkconv: `cmake --install` into a
 # temporary DESTDIR, and the Debian package from `cpack -G DEB`, unpacked.
 # Each must convert the bundled sample database byte for byte and hold the
-# compressed manual page, the copyright file, the changelog and the bash
-# completion where bash-completion looks for it. Also lints
+# compressed manual page, the copyright file, the changelog and the bash,
+# zsh and fish completions where each shell looks for them. Also lints
 # and renders the manual page. tests/package_check.sh holds the package to
 # Debian's standards.
 # Given the page from the web preset (tests/install_check.sh
@@ -44,6 +44,14 @@ converts_sample() {
     fail "$program: standard output differs"
 }
 
+# The completions, each where its shell looks for it, as they are in completion/.
+carries_completions() {
+  cmp completion/drinkconv.bash "$1/share/bash-completion/completions/drinkconv" || fail "$1: the bash completion differs"
+  cmp completion/_drinkconv "$1/share/zsh/vendor-completions/_drinkconv" || fail "$1: the zsh completion differs"
+  cmp completion/drinkconv.fish "$1/share/fish/vendor_completions.d/drinkconv.fish" ||
+    fail "$1: the fish completion differs"
+}
+
 # The page, when there is one, is installed as it was built.
 carries_page() {
   [ -z "$page" ] || cmp "$page" "$1/share/drinkconv/drinkconv.html" || fail "$1 lacks the page, or it differs"
@@ -53,7 +61,8 @@ echo "-- cmake --install into a DESTDIR"
 DESTDIR=$stage/destdir cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/drinkconv usr/share/man/man1/drinkconv.1.gz usr/share/doc/drinkconv/README.md \
   usr/share/doc/drinkconv/copyright usr/share/doc/drinkconv/changelog.gz \
-  usr/share/bash-completion/completions/drinkconv; do
+  usr/share/bash-completion/completions/drinkconv usr/share/zsh/vendor-completions/_drinkconv \
+  usr/share/fish/vendor_completions.d/drinkconv.fish; do
   [ -f "$stage/destdir/$file" ] || fail "cmake --install did not install /$file"
 done
 [ ! -e "$stage/destdir/usr/share/man/man1/drinkconv.1" ] || fail "the manual page is installed uncompressed too"
@@ -61,6 +70,7 @@ gunzip -c "$stage/destdir/usr/share/man/man1/drinkconv.1.gz" | cmp - "$build/dri
   fail "the installed manual page is not the built one"
 converts_sample "$stage/destdir/usr/bin/drinkconv" "$stage/destdir/usr/share/doc/drinkconv"
 carries_page "$stage/destdir/usr"
+carries_completions "$stage/destdir/usr"
 
 echo "-- cpack -G DEB"
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; fail "cpack failed"; }
@@ -77,10 +87,12 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/drinkconv ./usr/share/man/man1/drinkconv.1.gz ./usr/share/doc/drinkconv/README.md \
   ./usr/share/doc/drinkconv/copyright ./usr/share/doc/drinkconv/changelog.gz \
   ./usr/share/doc/drinkconv/examples/drinks1.dat ./usr/share/doc/drinkconv/examples/drinks2.dat \
-  ./usr/share/doc/drinkconv/examples/expected.out ./usr/share/bash-completion/completions/drinkconv; do
+  ./usr/share/doc/drinkconv/examples/expected.out ./usr/share/bash-completion/completions/drinkconv \
+  ./usr/share/zsh/vendor-completions/_drinkconv ./usr/share/fish/vendor_completions.d/drinkconv.fish; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
 dpkg-deb -x "$deb" "$stage/deb"
 converts_sample "$stage/deb/usr/bin/drinkconv" "$stage/deb/usr/share/doc/drinkconv"
 carries_page "$stage/deb/usr"
+carries_completions "$stage/deb/usr"
 echo "-- both installed forms convert the sample byte for byte ($(basename "$deb"))"

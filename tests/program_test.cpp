@@ -228,6 +228,27 @@ TEST(Program, EachFileIsWrittenInTransfersOfItsBuffersSize) {
     EXPECT_EQ(console_io.transfers(), transfers(shown.size(), textfile::buffer_size));
 }
 
+/// Choosing the code page reads each input once more, in the program's own
+/// 64 KiB transfers; the conversion's reads are those of a run that is given
+/// the page, 512 bytes each.
+TEST(Program, ChoosingTheCodePageReadsEachInputOnceMoreIn64KiBTransfers) {
+    const std::string drinks1 = repeated(record, 6000);
+    const std::string drinks2 = repeated(partner, 6000);
+    ASSERT_GT(drinks1.size(), 3 * 64 * 1024u);
+    for (const char* input : {"drinks1.dat", "drinks2.dat"}) {
+        ScriptedIo given_io((std::string(input)));
+        run_in_directory(drinks1, drinks2, given_io, -1, {.format = drinks::Format::json});
+        ScriptedIo chosen_io((std::string(input)));
+        run_in_directory(drinks1, drinks2, chosen_io, -1, {.format = drinks::Format::json, .code_page_from_text = true});
+        const std::size_t size = std::string(input) == "drinks1.dat" ? drinks1.size() : drinks2.size();
+        EXPECT_EQ(given_io.bytes_moved(), size) << input;
+        EXPECT_EQ(chosen_io.bytes_moved(), 2 * size) << input;
+        EXPECT_GE(given_io.transfers(), size / textfile::buffer_size) << input;
+        // The last read of each pass may be the one that meets the end.
+        EXPECT_LE(chosen_io.transfers() - given_io.transfers(), (size + 64 * 1024 - 1) / (64 * 1024) + 1) << input;
+    }
+}
+
 /// Some file systems report a lost write only when the file is closed.
 TEST(Program, FailedCloseOfTheReportIsReported) {
     ScriptedIo io(std::string("drinks.out"));

@@ -45,6 +45,7 @@ $deb_files"
 for file in /usr/bin/drinkconv /usr/share/man/man1/drinkconv.1.gz /usr/share/doc/drinkconv/README.md \
   /usr/share/doc/drinkconv/copyright /usr/share/doc/drinkconv/changelog.gz \
   /usr/share/doc/drinkconv/examples/drinks1.dat /usr/share/bash-completion/completions/drinkconv \
+  /usr/share/zsh/vendor-completions/_drinkconv /usr/share/fish/vendor_completions.d/drinkconv.fish \
   ${page:+/usr/share/drinkconv/drinkconv.html}; do
   grep -qx "$file" <<<"$rpm_files" || fail "the RPM lacks $file"
 done
@@ -74,6 +75,9 @@ done <<<"$rpm_files"
 # Every installed file as the package has it: size, digest, mode.
 rpm --root "$root" -V --nodeps drinkconv || fail "the installed files differ from the package's"
 [[ -z $page ]] || cmp "$page" "$root/usr/share/drinkconv/drinkconv.html" || fail "the installed page differs"
+cmp completion/_drinkconv "$root/usr/share/zsh/vendor-completions/_drinkconv" || fail "the installed zsh completion differs"
+cmp completion/drinkconv.fish "$root/usr/share/fish/vendor_completions.d/drinkconv.fish" ||
+  fail "the installed fish completion differs"
 mkdir "$stage/data"
 cp "$root/usr/share/doc/drinkconv/examples/drinks1.dat" "$root/usr/share/doc/drinkconv/examples/drinks2.dat" "$stage/data/"
 (cd "$stage/data" && "$root/usr/bin/drinkconv" >/dev/null) || fail "the installed drinkconv failed"

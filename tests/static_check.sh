@@ -4,11 +4,12 @@
 # aarch64 and s390x (-DDRINKCONV_STATIC=ON, cpack -G TGZ). Each is built
 # twice, in two build directories, and must be the same bytes; it must hold
 # the installed tree (program, manual page, README, copyright, changelog,
-# sample, completion, and the page when one is given); `file` must call its
-# program statically linked. The x86-64 program converts the sample in a
-# root that holds nothing but itself and the sample (chroot: no C library,
-# no loader); the others convert it under qemu-user with no sysroot, where
-# a program that wanted a library would not even start.
+# sample, the bash, zsh and fish completions, and the page when one is
+# given); `file` must call its program statically linked. The x86-64
+# program converts the sample in a root that holds nothing but itself and
+# the sample (chroot: no C library, no loader); the others convert it
+# under qemu-user with no sysroot, where a program that wanted a library
+# would not even start.
 # Runs as root (chroot); needs qemu-user and the cross compilers.
 #
 #   tests/static_check.sh [PAGE]   PAGE: the drinkconv.html they must carry
@@ -62,7 +63,9 @@ $name/share/doc/drinkconv/examples/drinks1.dat
 $name/share/doc/drinkconv/examples/drinks2.dat
 $name/share/doc/drinkconv/examples/expected.out${page:+
 $name/share/drinkconv/drinkconv.html}
-$name/share/man/man1/drinkconv.1.gz"
+$name/share/fish/vendor_completions.d/drinkconv.fish
+$name/share/man/man1/drinkconv.1.gz
+$name/share/zsh/vendor-completions/_drinkconv"
   actual=$(tar -tzf "$archive" | grep -v '/$' | LC_ALL=C sort)
   [[ $actual == "$expected" ]] || fail "$name.tar.gz holds
 $actual
@@ -72,6 +75,10 @@ $expected"
   mkdir "$unpacked"
   tar -xzf "$archive" -C "$unpacked"
   [[ -z $page ]] || cmp "$page" "$unpacked/$name/share/drinkconv/drinkconv.html" || fail "$name: the page differs"
+  for completion in bash-completion/completions/drinkconv:drinkconv.bash zsh/vendor-completions/_drinkconv:_drinkconv \
+    fish/vendor_completions.d/drinkconv.fish:drinkconv.fish; do
+    cmp "completion/${completion#*:}" "$unpacked/$name/share/${completion%:*}" || fail "$name: ${completion%:*} differs"
+  done
   program=$unpacked/$name/bin/drinkconv
   description=$(file -b "$program")
   [[ $description == *"statically linked"* ]] || fail "$name: file says '$description'"

@@ -245,4 +245,28 @@ TEST(TextReader, ReadsAFileAgainOnceRewoundWhereAPipeRefuses) {
     io.close(nullptr, ends[0]);
 }
 
+/// UTF-16 by its mark in either order, or by the NULs beside its letters;
+/// DOS and Windows text, a NUL here and there among it, is not.
+TEST(Utf16, IsToldByItsMarkOrTheNulsBesideItsLetters) {
+    struct Case {
+        std::string text;
+        bool utf16;
+    };
+    const Case cases[] = {
+        {"\xFF\xFEM\0a\0", true},
+        {"\xFE\xFF\0M\0a", true},
+        {std::string("M\0a\0r\0g\0a\0r\0i\0t\0a\0", 18), true},
+        {std::string("\0M\0a\0r\0g\0a", 10), true},
+        {"Margarita 21 13  3451234 Tequila\r\n", false},
+        {std::string("Margarita\0 21 13  3451234 Tequila\0\r\n", 37), false},
+        {"\xFFMargarita", false},
+        {"", false},
+        {std::string("a\0", 2), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textfile::is_utf16(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size()), c.utf16)
+            << testing::PrintToString(c.text);
+    }
+}
+
 }  // namespace

@@ -51,6 +51,26 @@ void TextReader::hold(std::size_t count) {
     next_ = 0;
     end_ = count;
     buffer_[count] = end_stop;
+    if (first_fill_) {
+        first_fill_ = false;
+        utf16_ = is_utf16(buffer_.data(), count);
+    }
+}
+
+bool is_utf16(const unsigned char* text, std::size_t count) {
+    if (count >= 2 && ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
+        return true;
+    }
+    std::size_t letters = 0;
+    std::size_t beside_nul = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char lower = text[i] | 0x20;
+        if (lower >= 'a' && lower <= 'z') {
+            ++letters;
+            beside_nul += (i + 1 < count && text[i + 1] == '\0') || (i > 0 && text[i - 1] == '\0') ? 1 : 0;
+        }
+    }
+    return letters >= 4 && beside_nul * 2 > letters;
 }
 
 int TextReader::end_text() {

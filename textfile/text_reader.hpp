@@ -15,6 +15,11 @@
 
 namespace textfile {
 
+/// Whether the `count` bytes at `text`, the start of a file, are UTF-16, as
+/// an editor saves "Unicode" text: a byte order mark (FF FE or FE FF), or a
+/// NUL beside most ASCII letters.
+bool is_utf16(const unsigned char* text, std::size_t count);
+
 /// Reads a DOS text file as the characters it holds: every carriage return
 /// is dropped wherever it stands, and a Ctrl-Z ends the text. The reader does
 /// not own the file descriptor.
@@ -77,6 +82,10 @@ public:
     /// ended by itself (end of file or Ctrl-Z) or has not ended.
     int error() const { return error_; }
 
+    /// Whether the first transfer read looked like UTF-16 (is_utf16), which
+    /// no code page of one or two bytes a character reads.
+    bool looks_like_utf16() const { return utf16_; }
+
 private:
     int read_slowly();
     bool refill();
@@ -91,6 +100,8 @@ private:
     std::size_t end_ = 0;
     bool ended_ = false;
     int error_ = 0;
+    bool first_fill_ = true;
+    bool utf16_ = false;
     // The text ahead is always followed by `end_stop` and the overhang (see
     // buffered()). All of it starts zeroed so that nothing a scan looks at
     // is undefined.

@@ -174,9 +174,10 @@ const DrinksView = (() => {
       reading: null,
       countTimer: 0,
       // Whether the count says how far work in slices is, and whether
-      // the note is a refusal.
+      // the note is a refusal; what to tell once the drinks shown are listed.
       counting: false,
       refused: false,
+      listed: null,
       // The list in the window: each drink's height once measured, the
       // estimate of those never shown, the places in the list shown of the
       // cards in the document, the width they were measured at, where the
@@ -391,6 +392,10 @@ const DrinksView = (() => {
       }
       render(true);
       announceSoon();
+      if (state.listed) {
+        state.listed(true);
+        state.listed = null;
+      }
     }
 
     function announceSoon() {
@@ -618,6 +623,10 @@ const DrinksView = (() => {
     });
 
     function withdraw() {
+      if (state.listed) {
+        state.listed(false);
+        state.listed = null;
+      }
       state.drinks = null;
       state.index = null;
       state.marks = null;
@@ -666,6 +675,8 @@ const DrinksView = (() => {
     // the warnings naming them; `options.keep` keeps the search and the
     // chosen labels that still exist; `options.none` says that there are
     // no drinks.
+    // Resolves to whether they were listed, once their first cards are in
+    // place.
     function show(drinks, options) {
       const keep = options.keep && state.index;
       const chosen = fields.map((_, group) => keep ? state.index.labels[group].filter((__, place) =>
@@ -673,8 +684,9 @@ const DrinksView = (() => {
       withdraw();
       if (drinks.count === 0 && drinks.trailingText === null) {
         status('failed', options.none || `${options.name || 'The file'} holds no drinks.`);
-        return;
+        return Promise.resolve(false);
       }
+      const listed = new Promise(resolve => { state.listed = resolve; });
       const index = DrinksIndex.labelsOf(drinks, collator);
       setState('loading');
       note.textContent = `Listing ${plural(drinks.count, 'drink')}…`;
@@ -707,6 +719,7 @@ const DrinksView = (() => {
         body.hidden = false;
         apply();
       });
+      return listed;
     }
 
     // A refusal of what was to be listed: what is listed stays, but a
@@ -774,8 +787,7 @@ const DrinksView = (() => {
         if (piece === null) {
           const drinks = reader.end();
           state.reading = null;
-          show(drinks, options);
-          return true;
+          return show(drinks, options);
         }
         try {
           reader.push(piece);

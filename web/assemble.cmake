@@ -4,7 +4,7 @@
 # is one file that needs nothing else.
 # The drinks view's style sheet and script go in beside the page's own, and
 # the look the page shares with drinks.html before the page's style sheet.
-#   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DWORKER=worker.js
+#   cmake -DPAGE=page.html -DSTYLE=page.css "-DSCRIPT=converter.js;page.js" -DWORKER=worker.js
 #         -DLOOK=../view/look.css -DVIEW_STYLE=../view/view.css -DVIEW_SCRIPT=../view/view.js
 #         -DOUTPUT=drinkconv.html -P assemble.cmake
 

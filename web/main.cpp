@@ -46,8 +46,9 @@ EM_JS(void, post_code_page, (const char* name), { Module.drinkconv.codePage(UTF8
 EM_JS(void, post_failure, (const char* role, const char* file, int error, const char* reason), {
     Module.drinkconv.failure(UTF8ToString(role), UTF8ToString(file), error, UTF8ToString(reason));
 });
-EM_JS(void, post_warning, (const char* kind, double record, double records_left), {
-    Module.drinkconv.warning(UTF8ToString(kind), record, records_left);
+// `text` is the program's words for the records left, or "".
+EM_JS(void, post_warning, (const char* kind, double record, double records_left, const char* text), {
+    Module.drinkconv.warning(UTF8ToString(kind), record, records_left, UTF8ToString(text));
 });
 EM_JS(void, post_converted, (double records), { Module.drinkconv.converted(records); });
 
@@ -263,6 +264,7 @@ const char* kind_name(drinks::WarningKind kind) {
     case drinks::WarningKind::codes_cut_short: return "codes-cut-short";
     case drinks::WarningKind::no_partner_line: return "no-partner-line";
     case drinks::WarningKind::records_left: return "records-left";
+    case drinks::WarningKind::utf16_text: return "utf16-text";
     }
     return "records-left";
 }
@@ -277,8 +279,10 @@ void post_outcome(const drinks::Outcome& outcome) {
     }
     for (std::size_t i = 0; i < outcome.warning_count; ++i) {
         const drinks::Warning& warning = outcome.warnings[i];
+        const bool left = warning.kind == drinks::WarningKind::records_left;
         post_warning(kind_name(warning.kind), static_cast<double>(warning.record),
-                     static_cast<double>(warning.records_left));
+                     static_cast<double>(warning.records_left),
+                     left ? drinks::records_left_text(warning.records_left).text : "");
     }
     for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {
         post_message(drinks::message(outcome, i).text);
@@ -328,7 +332,7 @@ int run(const drinks::Choices& choices) {
 extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run(const char* format, const char* code_page, const char* delimiter) {
     drinks::Choices choices;
     const std::optional<drinks::Format> chosen = drinks::format_named(format);
-    choices.code_page_from_text = std::strcmp(code_page, drinks::auto_code_page_name) == 0;
+    choices.code_page_from_text = drinks::same_ignoring_case(code_page, drinks::auto_code_page_name);
     const std::optional<drinks::CodePage> page =
         code_page[0] != '\0' && !choices.code_page_from_text ? drinks::code_page_named(code_page) : choices.code_page;
     const bool delimited = delimiter[0] != '\0';
@@ -384,6 +388,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimiter(int which) {
     const bool known = which >= 0 && static_cast<std::size_t>(which) < std::size(drinks::delimiter_names);
     return known ? drinks::delimiter_names[which].name : nullptr;
 }
+
+/// The value of `format` as the command line takes it, from the table of formats.
+const char* format_value(drinks::Format format) {
+    for (const drinks::FormatName& named : drinks::formats) {
+        if (named.format == format) {
+            return named.value;
+        }
+    }
+    return nullptr;
+}
+
+/// The format whose fields the delimiter separates.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimited_format() { return format_value(drinks::Format::csv); }
+
+/// The format the drinks view lists: the drinks as data, in the one format
+/// the view reads.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format() { return format_value(drinks::Format::json); }
+
+/// The code page's name that has the program choose it from the text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_auto_code_page() { return drinks::auto_code_page_name; }
 
 /// How many bytes of UTF-8 drinkconv_decode() may write for `count` bytes.
 extern "C" EMSCRIPTEN_KEEPALIVE std::size_t drinkconv_utf8_capacity(std::size_t count) {

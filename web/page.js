@@ -15,363 +15,6 @@ const shownConsoleLimit = 256 * 1024;
 // From this size on, a run takes long enough to want a progress bar.
 const progressBarFrom = 1024 * 1024;
 
-// Why a run, or a decoding, ended without the program's answer: 'stopped'
-// (cancelled, or dropped with the worker another one's fault ended),
-// 'silent' (the worker stopped answering), 'fault' (the worker failed, for
-// a reason the message gives), 'unstarted' (it never started), 'unkept'
-// (the browser did not keep the file the program wrote) or 'unwritten'
-// (the file the run streamed to refused a write, for the reason given).
-class RunEnded extends Error {
-  constructor(why, text) {
-    super(text || why);
-    this.why = why;
-  }
-}
-
-// The program, run in a worker: one promise per run, whose outcome is the
-// program's answer and the file it wrote, so that nothing outside knows of
-// the worker, the slices of the inputs it asks for, the pieces of the file
-// it hands back, or the watchdog that notices when it has gone. The first
-// worker's `ready` gives the names of the program's files, code pages and
-// delimiters. A run given a sink (a file's writable stream) writes its
-// file there as it comes, in order, instead of gathering it in a Blob.
-class Converter {
-  // The file a run writes comes in pieces; they are gathered into one Blob
-  // this many bytes at a time. Each Blob costs the browser a round of its
-  // own, which slows its reading of the inputs meanwhile: a few large ones
-  // cost far less than many small ones.
-  static pieceBatch = 64 * 1024 * 1024;
-  // While this much of what a run wrote is still on its way into its sink,
-  // the slices of its inputs are held back, and so the program waits: a
-  // disk slower than the program never has the page hold the file.
-  static writesAhead = 64 * 1024 * 1024;
-  // How much of each input goes with a run; the worker asks for the rest a
-  // slice at a time, as the program reads on.
-  static firstSliceSize = 4 * 1024 * 1024;
-  // A worker gives news many times a second while it works. One that has
-  // said nothing for this long, while the page owes it no slice, has been
-  // ended, by the browser (for want of memory, say) if not by the page.
-  static silenceLimit = 10000;
-  // Chromium keeps Blobs to 500 MiB in memory and none on disk until it
-  // has sized its storage, which it does once its start-up has settled or,
-  // at once, for a Blob made from a stream. A file gathered before then is
-  // refused a part at a time, while its Blob still gives its whole size and
-  // its download ends at 0 bytes; so a Blob is made from a stream before
-  // the first run.
-  static #storageSized = null;
-
-  #url;
-  #worker = null;
-  // What the worker owes, by job number: each run (its files, callbacks,
-  // the pieces of its file so far and the slices being read for it) and
-  // each decoding, with how its promise settles.
-  #jobs = new Map();
-  #lastJob = 0;
-  // When the worker was last heard from.
-  #heardAt = 0;
-  #started;
-
-  constructor(workerSource) {
-    this.#url = URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'}));
-    this.ready = new Promise((resolve, reject) => { this.#started = {resolve, reject}; });
-    this.#start();
-    setInterval(() => this.#checkSilence(), 1000);
-  }
-
-  // Runs the program as `--format=format --code-page=codePage
-  // --delimiter=delimiter` would ('' leaves the program's default) on
-  // `files` ({drinks1, drinks2}). Resolves with the program's answer (status,
-  // converted, failures, warnings, messages, the code page it decoded from,
-  // which 'auto' chooses) and, for a status of 0, `file`: its `size`, its
-  // first bytes as `head` and the Blob it wrote, or null where it went to
-  // `sink`, which is then closed. Rejects with RunEnded, having aborted the
-  // sink: what the run wrote there is dropped.
-  // Without onConsole the run is quiet: its console stays in the worker.
-  run({format, codePage = '', delimiter = ''}, files, {onConsole = null, onProgress = null, sink = null} = {}) {
-    return new Promise((resolve, reject) => {
-      const fail = ended => {
-        Converter.#abort(sink);
-        reject(ended);
-      };
-      const job = this.#add({files, onConsole, onProgress, resolve, reject: fail, posted: false, parts: [], batch: [],
-                             batchLength: 0, kept: [], head: new Uint8Array(shownReportLimit), headLength: 0,
-                             size: 0, owed: 0, sink, written: Promise.resolve(), pending: 0, waitingForRoom: [],
-                             reading: {drinks1: Promise.resolve(), drinks2: Promise.resolve()}});
-      const run = this.#jobs.get(job);
-      Promise.all([Converter.#firstSlice(files.drinks1), Converter.#firstSlice(files.drinks2),
-                   sink ? null : Converter.#sizeStorage()])
-        .then(([drinks1, drinks2]) => {
-          if (this.#jobs.get(job) !== run) {
-            return;
-          }
-          run.posted = true;
-          this.#hear();
-          const moved = [drinks1, drinks2].filter(file => file.bytes).map(file => file.bytes);
-          this.#worker.postMessage({type: 'run', job, format, codePage, delimiter, quiet: !onConsole, drinks1, drinks2},
-                                   moved);
-        });
-    });
-  }
-
-  // The text of `bytes` in the code page the program names `codePage`, by
-  // its own tables.
-  decode(bytes, codePage) {
-    return new Promise((resolve, reject) => {
-      const job = this.#add({resolve, reject, posted: true, owed: 0});
-      const buffer = bytes.slice().buffer;
-      this.#hear();
-      this.#worker.postMessage({type: 'decode', job, bytes: buffer, codePage}, [buffer]);
-    });
-  }
-
-  // Ending the worker is the one way to stop the program mid-run: every
-  // run and decoding owed ends as 'stopped', and a fresh worker takes the
-  // next.
-  cancel() {
-    this.#restart('stopped');
-  }
-
-  #add(job) {
-    this.#lastJob += 1;
-    this.#jobs.set(this.#lastJob, job);
-    return this.#lastJob;
-  }
-
-  #start() {
-    this.#worker = new Worker(this.#url);
-    this.#worker.onmessage = event => this.#answer(event.data);
-    this.#worker.onerror = event => {
-      event.preventDefault();
-      this.#endAll(new RunEnded('unstarted', event.message));
-    };
-  }
-
-  // A worker that is ended owes nothing more, and gives nothing more.
-  #restart(why, text) {
-    this.#worker.terminate();
-    this.#endAll(new RunEnded(why, text));
-    this.#start();
-  }
-
-  #endAll(ended) {
-    const owed = Array.from(this.#jobs.values());
-    this.#jobs.clear();
-    this.#started.reject(ended);
-    for (const job of owed) {
-      job.reject(ended);
-    }
-  }
-
-  #hear() {
-    this.#heardAt = performance.now();
-  }
-
-  // Ends the worker that no longer answers, and everything it owed.
-  #checkSilence() {
-    const owed = Array.from(this.#jobs.values()).filter(job => job.posted && !job.finishing);
-    if (owed.length === 0 || owed.some(job => job.owed > 0) || performance.now() - this.#heardAt < Converter.silenceLimit) {
-      return;
-    }
-    this.#restart('silent');
-  }
-
-  #answer(data) {
-    this.#hear();
-    if (data.type === 'ready') {
-      this.#started.resolve({names: data.names, codePages: data.codePages, delimiters: data.delimiters});
-      return;
-    }
-    const job = this.#jobs.get(data.job);
-    if (!job) {
-      return;
-    }
-    if (data.type === 'read') {
-      this.#readSlice(job, data);
-    } else if (data.type === 'piece') {
-      this.#takePiece(data.job, job, new Uint8Array(data.bytes));
-    } else if (data.type === 'console') {
-      if (job.onConsole) {
-        job.onConsole(data.text);
-      }
-    } else if (data.type === 'progress') {
-      if (job.onProgress) {
-        job.onProgress(data.bytesRead);
-      }
-    } else if (data.type === 'decoded') {
-      this.#jobs.delete(data.job);
-      job.resolve(data.text);
-    } else if (data.type === 'decode-fault') {
-      this.#jobs.delete(data.job);
-      job.reject(new RunEnded('fault', data.text));
-    } else if (data.type === 'done') {
-      const {status, converted, failures, warnings, messages, memory, codePage} = data;
-      const answer = {status, converted, failures, warnings, messages, memory, codePage, file: null};
-      if (status !== 0) {
-        this.#jobs.delete(data.job);
-        Converter.#abort(job.sink);
-        job.resolve(answer);
-        return;
-      }
-      // The worker has no more to say, but the run is owed until its file
-      // is whole, which a sink may take long to make it: a Cancel still
-      // ends it, and aborts what it wrote.
-      job.finishing = true;
-      const settle = then => value => {
-        this.#jobs.delete(data.job);
-        then(value);
-      };
-      Converter.#fileOf(job).then(settle(file => job.resolve({...answer, file})), settle(job.reject));
-    } else if (data.type === 'fault') {
-      // The worker cannot go on: what else it owed is dropped with it.
-      this.#jobs.delete(data.job);
-      job.reject(new RunEnded('fault', data.text));
-      this.#restart('stopped');
-    }
-  }
-
-  // Each file is read here, in the page, and its bytes are moved to the
-  // worker, not copied: some engines refuse a worker started from a Blob
-  // the reading of a file chosen on a page opened from disk. Its first
-  // slice goes with the run, and tells whether it can be read at all; a
-  // small file goes whole. Only the whole file is refused once it has gone
-  // away: a slice of it reads as empty.
-  static #sizeStorage() {
-    Converter.#storageSized ??= new Response(new Blob([new Uint8Array(1)]).stream()).blob().catch(() => null);
-    return Converter.#storageSized;
-  }
-
-  // Whether the browser has kept `blob`'s bytes: one it refused still
-  // gives its size, but cannot be read, and so cannot be saved.
-  static #isKept(blob) {
-    return blob.size === 0 ? Promise.resolve(true) : blob.slice(blob.size - 1).arrayBuffer().then(() => true, () => false);
-  }
-
-  static #firstSlice(file) {
-    const read = file.size <= Converter.firstSliceSize ? file : file.slice(0, Converter.firstSliceSize);
-    return read.arrayBuffer().then(bytes => ({size: file.size, bytes}),
-                                   error => ({size: file.size, bytes: null, gone: error.name === 'NotFoundError'}));
-  }
-
-  // The slice of an input the worker asks for, read while others are, but
-  // handed over in the order asked, so that the program reads the file as
-  // it lies; null where it cannot be read whole (the file changed or went
-  // away since it was chosen), which the program reports, rather than
-  // convert a file cut short. While the run's sink is behind, the slice
-  // waits until it has caught up.
-  #readSlice(run, data) {
-    run.owed += 1;
-    const worker = this.#worker;
-    const file = run.files[data.role];
-    const read = file.slice(data.offset, data.offset + data.length).arrayBuffer()
-      .then(bytes => bytes.byteLength === data.length ? bytes : null, () => null);
-    run.reading[data.role] = Promise.all([read, run.reading[data.role]])
-      .then(([bytes]) => Converter.#room(run).then(() => bytes))
-      .then(bytes => {
-        run.owed -= 1;
-        this.#hear();
-        if (this.#jobs.get(data.job) === run) {
-          worker.postMessage({type: 'slice', job: data.job, role: data.role, bytes}, bytes ? [bytes] : []);
-        }
-      });
-  }
-
-  // A piece of the file the program writes, as it writes it. Without a
-  // sink, the pieces become Blobs a batch at a time, so that the browser
-  // may keep them out of the page's memory; the file is the Blob of all of
-  // them. Its beginning, which the page shows, is kept aside as it comes.
-  #takePiece(job, run, bytes) {
-    if (run.headLength < run.head.length) {
-      const taken = bytes.subarray(0, run.head.length - run.headLength);
-      run.head.set(taken, run.headLength);
-      run.headLength += taken.length;
-    }
-    run.size += bytes.length;
-    if (run.sink) {
-      this.#write(job, run, bytes);
-      return;
-    }
-    run.batch.push(bytes);
-    run.batchLength += bytes.length;
-    if (run.batchLength >= Converter.pieceBatch) {
-      Converter.#endBatch(run);
-    }
-  }
-
-  // Each piece is handed to the sink once the one before is written, so
-  // the file is written in order whatever the sink; the first write that
-  // fails ends the run, and the worker with it.
-  #write(job, run, bytes) {
-    run.pending += bytes.length;
-    run.written = run.written.then(() => run.sink.write(bytes)).then(() => {
-      run.pending -= bytes.length;
-      if (run.pending <= Converter.writesAhead) {
-        for (const goOn of run.waitingForRoom.splice(0)) {
-          goOn();
-        }
-      }
-    });
-    run.written.catch(error => {
-      if (this.#jobs.get(job) === run) {
-        this.#jobs.delete(job);
-        run.reject(new RunEnded('unwritten', Converter.#reasonOf(error)));
-        this.#restart('stopped');
-      }
-    });
-  }
-
-  // Resolves once the run may have its next slice: at once, but while too
-  // much of its file waits to be written.
-  static #room(run) {
-    if (run.pending <= Converter.writesAhead) {
-      return Promise.resolve();
-    }
-    return new Promise(goOn => run.waitingForRoom.push(goOn));
-  }
-
-  static #reasonOf(error) {
-    const text = error instanceof Error ? error.message || error.name : String(error);
-    return text.replace(/\.$/, '');
-  }
-
-  // A sink that has failed refuses its abort too; either way it is done.
-  static #abort(sink) {
-    if (sink) {
-      sink.abort().catch(() => {});
-    }
-  }
-
-  static #endBatch(run) {
-    const part = new Blob(run.batch);
-    run.parts.push(part);
-    run.kept.push(Converter.#isKept(part));
-    run.batch = [];
-    run.batchLength = 0;
-  }
-
-  // The file is offered only once every part of it is known to be kept: a
-  // download that fails cannot be seen from the page. One written to a
-  // sink is whole once the sink has closed.
-  static async #fileOf(run) {
-    const head = run.head.subarray(0, run.headLength);
-    if (run.sink) {
-      try {
-        await run.written;
-        await run.sink.close();
-      } catch (error) {
-        throw new RunEnded('unwritten', Converter.#reasonOf(error));
-      }
-      return {blob: null, size: run.size, head};
-    }
-    Converter.#endBatch(run);
-    const blob = new Blob(run.parts, {type: 'application/octet-stream'});
-    const kept = await Promise.all([...run.kept, Converter.#isKept(blob)]);
-    if (kept.includes(false)) {
-      throw new RunEnded('unkept');
-    }
-    return {blob, size: blob.size, head};
-  }
-}
-
 const element = id => document.getElementById(id);
 const inputs = {drinks1: element('drinks1'), drinks2: element('drinks2')};
 const convertButton = element('convert');
@@ -380,36 +23,48 @@ const convertButton = element('convert');
 const convertSaveAsButton = element('convert-save-as');
 const canSaveAs = typeof window.showSaveFilePicker === 'function';
 const cancelButton = element('cancel');
-const saveButton = element('save');
-// The Save button of each format, by the value that names it on the
-// command line; the report is the run of Convert itself, the exports are
-// made by a run of their own when asked for.
-const saveButtons = {report: saveButton, csv: element('save-csv'), json: element('save-json'),
-                     html: element('save-html')};
 // The page's words for the program's code pages and delimiters, by the
 // program's names for them; the program says which there are.
 const codePageLabels = {'437': 'DOS code page 437 (US)', '850': 'DOS code page 850 (Europe)', '1252': 'Windows-1252',
-                        'latin1': 'ISO 8859-1 (Latin-1)'};
+                        'latin1': 'ISO 8859-1 (Latin-1)', 'utf8': 'UTF-8'};
 const delimiterLabels = {comma: 'commas', semicolon: 'semicolons', tab: 'tabs'};
 // The parts of what a run made, one shown at a time under its tab: the
 // drinks, the report and the console.
 const tabs = {drinks: element('tab-drinks'), report: element('tab-report'), console: element('tab-console')};
+// The page's elements that more than one part of it changes, looked up once.
+const ui = {
+  status: element('status'), messages: element('messages'), folded: element('folded'), openSaved: element('open-saved'),
+  progressBox: element('progress-box'), progress: element('progress'),
+  codePage: element('codepage'), codePageRow: element('codepage-row'),
+  delimiter: element('delimiter'), delimiterRow: element('delimiter-row'), exportNote: element('export-note'),
+  report: element('report'), reportNote: element('report-note'), console: element('console'),
+  consoleNote: element('console-note'), drinksView: element('drinks-view'), drinksDropNote: element('drinks-drop-note'),
+};
 const numbers = new Intl.NumberFormat();
 const oneDecimal = new Intl.NumberFormat(undefined, {maximumFractionDigits: 1});
 
-const converter = new Converter(element('worker-source').textContent);
+const converter = new Converter(element('worker-source').textContent, {headSize: shownReportLimit});
 // The drinks view. It lists the drinks of the report shown, in the code
-// page the report is shown in, until a saved file is opened in it.
-const drinksView = DrinksView.create(element('drinks-view'));
+// page the report is shown in, until a saved file is opened in it, which
+// the page offers beside the drop zone (open-saved), out of the drinks' way.
+const drinksView = DrinksView.create(ui.drinksView, {opens: false});
 
 // All the page knows between events. Each task it has asked for (a run, a
 // decoding, a listing) is an object here while its answer is wanted: an
 // answer for another is stale.
 const page = {
   // The names of the program's files, by what each is (drinks1, drinks2,
-  // and each format as saveButtons names it), as its worker gives them once
-  // it has started; until then, nothing that names a file is shown.
+  // and each format's value), as its worker gives them once it has started;
+  // until then, nothing that names a file is shown.
   names: null,
+  // The program's formats, as its worker gives them: `report` (the one
+  // Convert writes), `delimited` and `listed` (see Converter), and `auto`,
+  // the code page's name that has the program choose it from the text.
+  program: null,
+  // The Save button of each format, by its value, in the program's order:
+  // the report is the run of Convert itself, the exports are made by a run
+  // of their own when asked for.
+  saveButtons: {},
   // Which input each name of a dropped file stands for, from the names.
   copyPatterns: null,
   // Files dropped before the names came, taken once they have.
@@ -433,6 +88,10 @@ const page = {
   // The listing of the report's drinks while the view follows the report,
   // and whether it keeps the search and the labels chosen.
   listing: null,
+  // Whether the drinks of a Convert are to be scrolled into sight once
+  // listed: not once the user has clicked, typed or scrolled meanwhile,
+  // so that nothing moves under the pointer.
+  sightOwed: false,
   // What the program wrote to its console, of which `text` is shown, and
   // how much of that is on the page.
   console: {text: '', shownLength: 0, length: 0, framePending: false},
@@ -479,7 +138,7 @@ function selectTab(chosen) {
     panelOf(tab).hidden = !selected;
   }
   if (chosen === tabs.console) {
-    element('console').scrollTop = element('console').scrollHeight;
+    ui.console.scrollTop = ui.console.scrollHeight;
   }
 }
 
@@ -545,26 +204,26 @@ function withdrawReport() {
     URL.revokeObjectURL(page.exportUrl);
     page.exportUrl = null;
   }
-  for (const button of Object.values(saveButtons)) {
+  for (const button of Object.values(page.saveButtons)) {
     button.hidden = true;
   }
-  element('export-note').hidden = true;
-  element('codepage-row').hidden = true;
-  element('delimiter-row').hidden = true;
-  element('report').textContent = '';
-  element('report').removeAttribute('aria-busy');
-  element('report-note').hidden = true;
+  ui.exportNote.hidden = true;
+  ui.codePageRow.hidden = true;
+  ui.delimiterRow.hidden = true;
+  ui.report.textContent = '';
+  ui.report.removeAttribute('aria-busy');
+  ui.reportNote.hidden = true;
   offerTab(tabs.report, false);
 }
 
 // What one run shows: an export leaves the report it was made beside.
 function clearRunResults() {
   page.console = {text: '', shownLength: 0, length: 0, framePending: false};
-  element('console-note').hidden = true;
-  element('console').textContent = '';
-  element('messages').textContent = '';
-  element('status').textContent = '';
-  element('progress-box').hidden = true;
+  ui.consoleNote.hidden = true;
+  ui.console.textContent = '';
+  ui.messages.textContent = '';
+  ui.status.textContent = '';
+  ui.progressBox.hidden = true;
 }
 
 // What Convert clears: everything a run made. An export's console takes
@@ -573,7 +232,7 @@ function clearResults() {
   withdrawReport();
   clearRunResults();
   offerTab(tabs.console, false);
-  element('drinks-drop-note').textContent = '';
+  ui.drinksDropNote.textContent = '';
 }
 
 // Dots go into a span of their own, after a place where the line may
@@ -614,7 +273,7 @@ function takeConsole(text) {
 
 // Says how much of the console is shown, once it is not all of it.
 function noteConsoleCut() {
-  const note = element('console-note');
+  const note = ui.consoleNote;
   if (page.console.length > page.console.text.length) {
     note.textContent = `Showing the first ${readableSize(page.console.text.length)} of the console's ` +
                        `${readableSize(page.console.length)}: a dot for each drink, which the summary counts.`;
@@ -645,12 +304,12 @@ function showConsole() {
   if (text === '') {
     return;
   }
-  const view = element('console');
+  const view = ui.console;
   appendToConsole(view, text);
   // While Convert runs, its console is what there is to see.
   if (tabs.console.hidden) {
     offerTab(tabs.console, true);
-    if (page.run && page.run.format === 'report') {
+    if (page.run && page.run.format === page.program.report) {
       selectTab(tabs.console);
     }
   }
@@ -665,7 +324,7 @@ function delimiterForLocale(format) {
 }
 
 function delimiterChosen() {
-  const select = element('delimiter');
+  const select = ui.delimiter;
   return {name: select.value, label: select.selectedOptions[0].textContent};
 }
 
@@ -673,10 +332,10 @@ function delimiterChosen() {
 // what separates the fields of the CSV; both are held during an export.
 function describeExports() {
   const names = page.names;
-  element('export-note').textContent =
-    `${names.csv}, ${names.json} and ${names.html} are in UTF-8, decoded from ${codePageShown().label}` +
+  ui.exportNote.textContent =
+    `${inWords(exportNames())} are in UTF-8, decoded from ${codePageShown().label}` +
     `${chosenFromText()}, as the report is shown; ` +
-    `${names.csv} separates its fields by ${delimiterChosen().label}.`;
+    `${names[page.program.delimited]} separates its fields by ${delimiterChosen().label}.`;
 }
 
 // What the notes add when the code page shown is the one the text chose.
@@ -684,15 +343,26 @@ function chosenFromText() {
   return page.report && page.report.codePageFromText ? ', which its accented letters read best in' : '';
 }
 
+// "a, b and c".
+function inWords(names) {
+  return names.length < 2 ? names.join('') : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+}
+
+// The files of the exports, in the program's order of its formats.
+function exportNames() {
+  const formats = Object.keys(page.saveButtons).filter(format => format !== page.program.report);
+  return formats.map(format => page.names[format]);
+}
+
 function codePageShown() {
-  const select = element('codepage');
+  const select = ui.codePage;
   return {name: select.value, label: select.selectedOptions[0].textContent};
 }
 
 // Where the whole report is: in the file it was written to as it was
 // made, or in the one Save gives.
 function savedReport() {
-  return page.report.savedAs || `the saved ${page.names.report}`;
+  return page.report.savedAs || `the saved ${page.names[page.program.report]}`;
 }
 
 // The program decodes the report in the worker, with the tables its
@@ -700,12 +370,12 @@ function savedReport() {
 // last is in place. Resolves then, or once another is asked for.
 function showReport() {
   const report = page.report;
-  const note = element('report-note');
+  const note = ui.reportNote;
   note.hidden = report.shown.length === report.size;
   note.textContent = `Showing the first ${readableSize(report.shown.length)} of ${readableSize(report.size)}; ` +
                      `${savedReport()} holds all of it.`;
   describeExports();
-  const view = element('report');
+  const view = ui.report;
   view.setAttribute('aria-busy', 'true');
   offerTab(tabs.report, true);
   const decoding = {};
@@ -726,7 +396,8 @@ function showReport() {
     }
     view.textContent = '';
     note.hidden = false;
-    const whole = report.savedAs ? `${report.savedAs} holds it` : `Save ${page.names.report} still gives it`;
+    const whole = report.savedAs ? `${report.savedAs} holds it`
+                                 : `Save ${page.names[page.program.report]} still gives it`;
     note.textContent = `The report cannot be shown (${ended.message}); ${whole}.`;
     view.removeAttribute('aria-busy');
     return null;
@@ -753,7 +424,8 @@ function listDrinks(keep) {
   }
   const unlisted = reason => drinksView.status('failed', `The drinks cannot be listed (${reason}); the report and ` +
                                                          'the exports are as they were.');
-  converter.run({format: 'json', codePage: fromText ? 'auto' : codePageShown().name}, report.files).then(outcome => {
+  converter.run({format: page.program.listed, codePage: fromText ? page.program.auto : codePageShown().name},
+                report.files).then(outcome => {
     if (page.listing !== listing) {
       return;
     }
@@ -765,8 +437,8 @@ function listDrinks(keep) {
     if (fromText) {
       report.codePage = outcome.codePage;
       report.codePageFromText = true;
-      if (element('codepage').value !== outcome.codePage) {
-        element('codepage').value = outcome.codePage;
+      if (ui.codePage.value !== outcome.codePage) {
+        ui.codePage.value = outcome.codePage;
         showReport();
       } else {
         describeExports();
@@ -776,7 +448,13 @@ function listDrinks(keep) {
                    `${chosenFromText()}, as the report is shown.`;
     const warnings = report.warnings;
     const none = `${page.names.drinks1} holds no drinks${report.files.drinks1.size === 0 ? ': it is empty' : ''}.`;
-    drinksView.showBlob(outcome.file.blob, {name: page.names.json, source, warnings, keep, none});
+    drinksView.showBlob(outcome.file.blob, {name: page.names[page.program.listed], source, warnings, keep, none})
+      .then(listed => {
+        if (listed && page.listing === listing && page.sightOwed) {
+          // Once the view has laid out its first cards, at its next frame.
+          requestAnimationFrame(() => requestAnimationFrame(bringDrinksIntoSight));
+        }
+      });
   }, ended => {
     if (page.listing !== listing) {
       return;
@@ -804,7 +482,7 @@ function openDrinksFile(file, onDrinks) {
     if (listed) {
       drinksOpened();
     } else if (!onDrinks) {
-      const refusal = element('drinks-view').querySelector('.drinks-note').textContent;
+      const refusal = ui.drinksView.querySelector('.drinks-note').textContent;
       page.dropNote = [page.dropNote, refusal].filter(Boolean).join(' ');
       showHint();
     }
@@ -813,8 +491,51 @@ function openDrinksFile(file, onDrinks) {
 
 drinksView.onOpen = drinksOpened;
 
+// Once a conversion has made its report, the drop zone and Convert fold
+// into one line naming the files, so that the drinks are on the first
+// screen; Change the files, a new choice or a drop unfolds them.
+function foldInputs(files) {
+  element('folded-files').textContent = `Converted from ${files.drinks1.name} and ${files.drinks2.name}.`;
+  showFolded(true);
+}
+
+function showFolded(folded) {
+  ui.folded.hidden = !folded;
+  element('drop-zone').hidden = folded;
+  convertButton.hidden = folded;
+  convertSaveAsButton.hidden = folded || !canSaveAs;
+}
+
+function unfoldInputs() {
+  if (!ui.folded.hidden) {
+    showFolded(false);
+  }
+}
+
+// The page scrolls as far as brings the first drink's card whole into the
+// window while the folded line stays in sight; where the window is too
+// short for that, the tabs go to its top. Where that leaves the Save
+// button, which has the focus, out of sight, the focus goes to the search.
+function bringDrinksIntoSight() {
+  if (!page.sightOwed) {
+    return;
+  }
+  page.sightOwed = false;
+  const first = element('drinks-list') && element('drinks-list').firstElementChild;
+  const top = ui.folded.getBoundingClientRect().top + window.scrollY;
+  const tabsTop = tabs.drinks.getBoundingClientRect().top + window.scrollY;
+  const wanted = first ? first.getBoundingClientRect().bottom + window.scrollY - window.innerHeight : tabsTop;
+  const scroll = wanted <= top ? wanted : tabsTop;
+  window.scrollTo(0, Math.max(0, scroll));
+  const save = reportSaveButton().getBoundingClientRect();
+  const search = element('drinks-search');
+  if (document.activeElement === reportSaveButton() && (save.top < 0 || save.bottom > window.innerHeight) && search) {
+    search.focus({preventScroll: true});
+  }
+}
+
 function setSavesEnabled(enabled) {
-  for (const button of Object.values(saveButtons)) {
+  for (const button of Object.values(page.saveButtons)) {
     button.disabled = !enabled;
   }
 }
@@ -824,10 +545,10 @@ function setSavesEnabled(enabled) {
 function endRun(state, focusTarget) {
   page.run = null;
   setState(state);
-  element('progress-box').hidden = true;
+  ui.progressBox.hidden = true;
   setSavesEnabled(true);
-  element('codepage').disabled = false;
-  element('delimiter').disabled = false;
+  ui.codePage.disabled = false;
+  ui.delimiter.disabled = false;
   focusTarget.focus();
   cancelButton.hidden = true;
   showHint();
@@ -842,7 +563,7 @@ function canConvert() {
 // report shown came from, so that all three files are of one database.
 // The report goes to `saveTo` ({name, writable}) as it is made, if given.
 function startRun(format, saveTo = null) {
-  const exporting = format !== 'report';
+  const exporting = format !== page.program.report;
   if (exporting && !page.report) {
     return;
   }
@@ -860,9 +581,9 @@ function startRun(format, saveTo = null) {
   page.run = run;
   setState('running');
   const progressTotal = files.drinks1.size;
-  element('progress').value = 0;
-  element('progress-box').hidden = progressTotal < progressBarFrom;
-  element('status').textContent = exporting ? `Making ${page.names[format]}…`
+  ui.progress.value = 0;
+  ui.progressBox.hidden = progressTotal < progressBarFrom;
+  ui.status.textContent = exporting ? `Making ${page.names[format]}…`
                                  : saveTo ? `Converting into ${saveTo.name}…` : 'Converting…';
   cancelButton.hidden = false;
   cancelButton.focus();
@@ -870,11 +591,11 @@ function startRun(format, saveTo = null) {
   // An export is made in the code page the report is shown in when Save
   // is pressed, as the note on the Save buttons says; the choice is held
   // until it ends, so that the note, the report and the file agree.
-  element('codepage').disabled = exporting;
-  element('delimiter').disabled = exporting;
+  ui.codePage.disabled = exporting;
+  ui.delimiter.disabled = exporting;
   showHint();
   const choices = {format, codePage: exporting ? codePageShown().name : '',
-                   delimiter: format === 'csv' ? delimiterChosen().name : ''};
+                   delimiter: format === page.program.delimited ? delimiterChosen().name : ''};
   // A run the page no longer waits for (cancelled) shows nothing more.
   const current = then => value => {
     if (page.run === run) {
@@ -884,7 +605,7 @@ function startRun(format, saveTo = null) {
   const onConsole = current(takeConsole);
   const onProgress = current(bytesRead => {
     if (progressTotal > 0) {
-      element('progress').value = bytesRead / progressTotal;
+      ui.progress.value = bytesRead / progressTotal;
     }
   });
   converter.run(choices, files, {onConsole, onProgress, sink: saveTo && saveTo.writable})
@@ -897,7 +618,7 @@ async function convertAndSaveAs() {
   if (!canConvert() || page.choosingFile) {
     return;
   }
-  let name = page.names.report;
+  let name = page.names[page.program.report];
   page.choosingFile = true;
   try {
     const handle = await window.showSaveFilePicker({suggestedName: name});
@@ -907,12 +628,12 @@ async function convertAndSaveAs() {
       writable.abort().catch(() => {});
       return;
     }
-    startRun('report', {name, writable});
+    startRun(page.program.report, {name, writable});
   } catch (error) {
     if (error.name === 'AbortError') {
       return;
     }
-    element('status').textContent = `The browser would not let the page write ${name} ` +
+    ui.status.textContent = `The browser would not let the page write ${name} ` +
       `(${error.message || error.name}): press Convert to keep the report in the page and save it from there.`;
   } finally {
     page.choosingFile = false;
@@ -944,9 +665,10 @@ function summaryOf(output, outcome, size, run) {
     parts.push(`${plural(outcome.warnings.length, 'warning')}, each on its line below.`);
   }
   for (const warning of outcome.warnings) {
+    // The program's own words for the records it left, which the line
+    // below holds too, named by the file they were left in.
     if (warning.kind === 'records-left') {
-      const count = warning.recordsLeft;
-      parts.push(`${plural(count, 'record')} of ${page.names.drinks1} ${count === 1 ? 'was' : 'were'} not converted.`);
+      parts.push(`${page.names.drinks1}: ${warning.text}.`);
     }
   }
   return parts.join(' ');
@@ -954,7 +676,7 @@ function summaryOf(output, outcome, size, run) {
 
 function finishRun(run, outcome) {
   showConsole();
-  element('messages').textContent = outcome.messages.join('\n');
+  ui.messages.textContent = outcome.messages.join('\n');
   if (outcome.status !== 0) {
     failRun(adviceFor(outcome.failures));
     return;
@@ -963,14 +685,14 @@ function finishRun(run, outcome) {
   const format = run.format;
   const summary = summaryOf(page.names[format], outcome, outcome.file.size, run);
   const state = outcome.warnings.length > 0 ? 'warned' : 'converted';
-  if (format !== 'report') {
+  if (format !== page.program.report) {
     if (page.exportUrl) {
       URL.revokeObjectURL(page.exportUrl);
     }
     page.exportUrl = URL.createObjectURL(blob);
     download(page.exportUrl, page.names[format]);
-    element('status').textContent = summary;
-    endRun(state, saveButtons[format]);
+    ui.status.textContent = summary;
+    endRun(state, page.saveButtons[format]);
     return;
   }
   // The run is not over until the report is in place, so no new run can
@@ -983,27 +705,32 @@ function finishRun(run, outcome) {
     if (page.run !== run) {
       return;
     }
-    element('status').textContent = summary;
+    ui.status.textContent = summary;
     // A report of nothing is saved only from Convert and save as….
     const nothing = outcome.file.size === 0;
-    for (const button of Object.values(saveButtons)) {
+    for (const button of Object.values(page.saveButtons)) {
       button.hidden = nothing;
     }
-    saveButton.hidden = nothing || Boolean(run.savedAs);
-    element('export-note').hidden = false;
-    element('codepage-row').hidden = false;
-    element('delimiter-row').hidden = false;
+    reportSaveButton().hidden = nothing || Boolean(run.savedAs);
+    ui.exportNote.hidden = false;
+    ui.codePageRow.hidden = false;
+    ui.delimiterRow.hidden = false;
     // The drinks first, where the eye is; the report and the console are a
     // tab away, and the Save buttons just above.
     selectTab(tabs.drinks);
-    endRun(state, run.savedAs || nothing ? element('status') : saveButton);
+    // A choice made during the run stays in sight, with Convert.
+    if (!page.choiceIsNew) {
+      foldInputs(run.files);
+    }
+    endRun(state, run.savedAs || nothing ? ui.status : reportSaveButton());
+    page.sightOwed = true;
     listDrinks(false);
   });
 }
 
 function failRun(advice) {
-  element('status').textContent = advice;
-  endRun('failed', element('status'));
+  ui.status.textContent = advice;
+  endRun('failed', ui.status);
 }
 
 // A run that ended without the program's answer.
@@ -1034,15 +761,15 @@ function cancelRun() {
   // A decoding or a listing the ended worker still owed is asked of the
   // new one, unless the report goes too.
   converter.cancel();
-  if (run.format === 'report') {
+  if (run.format === page.program.report) {
     withdrawReport();
     const unwritten = run.savedAs ? ` and nothing was written to ${run.savedAs}` : '';
-    element('status').textContent = `Stopped: no report was made${unwritten}. Press Convert to start again.`;
+    ui.status.textContent = `Stopped: no report was made${unwritten}. Press Convert to start again.`;
     page.choiceIsNew = true;
   } else {
-    element('status').textContent = `Stopped: ${page.names[run.format]} was not made.`;
+    ui.status.textContent = `Stopped: ${page.names[run.format]} was not made.`;
   }
-  endRun('stopped', element('status'));
+  endRun('stopped', ui.status);
 }
 
 function download(url, name) {
@@ -1055,34 +782,70 @@ function download(url, name) {
   link.remove();
 }
 
+function reportSaveButton() {
+  return page.saveButtons[page.program.report];
+}
+
+// A Save button for each of the program's formats: the report's saves the
+// file Convert made, each other's makes its export. The ids are the page's
+// own: save for the report, save-VALUE for an export.
+function makeSaveButtons(formats, report) {
+  const buttons = formats.map(format => {
+    const button = document.createElement('button');
+    const name = document.createElement('span');
+    name.dataset.file = format;
+    button.type = 'button';
+    button.id = format === report ? 'save' : `save-${format}`;
+    button.hidden = true;
+    button.append('Save ', name);
+    if (format !== report) {
+      button.setAttribute('aria-describedby', 'export-note');
+    }
+    button.addEventListener('click', format === report ? saveReport : () => startRun(format));
+    page.saveButtons[format] = button;
+    return button;
+  });
+  element('saves').replaceChildren(...buttons);
+}
+
 function saveReport() {
   if (page.report && page.report.url) {
-    download(page.report.url, page.names.report);
+    download(page.report.url, page.names[page.program.report]);
   }
 }
 
 // A choice made during a run is left for the next run; the results on the
 // page stay those of the files they came from, as their summary says.
 function choiceChanged() {
+  unfoldInputs();
   page.dropNote = '';
-  element('drinks-drop-note').textContent = '';
+  ui.drinksDropNote.textContent = '';
   page.choiceIsNew = true;
   showHint();
 }
 
+for (const input of ['pointerdown', 'keydown', 'wheel', 'touchstart']) {
+  document.addEventListener(input, () => { page.sightOwed = false; }, {capture: true, passive: true});
+}
 inputs.drinks1.addEventListener('change', choiceChanged);
 inputs.drinks2.addEventListener('change', choiceChanged);
-convertButton.addEventListener('click', () => startRun('report'));
+convertButton.addEventListener('click', () => startRun(page.program.report));
 convertSaveAsButton.hidden = !canSaveAs;
 convertSaveAsButton.addEventListener('click', convertAndSaveAs);
 cancelButton.addEventListener('click', cancelRun);
-saveButton.addEventListener('click', saveReport);
-for (const format of ['csv', 'json', 'html']) {
-  saveButtons[format].addEventListener('click', () => startRun(format));
-}
-element('codepage').addEventListener('change', () => {
+element('change-files').addEventListener('click', () => {
+  showFolded(false);
+  inputs.drinks1.focus();
+});
+ui.openSaved.addEventListener('change', () => {
+  const file = ui.openSaved.files[0];
+  if (file) {
+    openDrinksFile(file, false);
+  }
+});
+ui.codePage.addEventListener('change', () => {
   if (page.report) {
-    page.report.codePage = element('codepage').value;
+    page.report.codePage = ui.codePage.value;
     page.report.codePageFromText = false;
     showReport();
     if (page.listing) {
@@ -1090,7 +853,7 @@ element('codepage').addEventListener('change', () => {
     }
   }
 });
-element('delimiter').addEventListener('change', describeExports);
+ui.delimiter.addEventListener('change', describeExports);
 for (const tab of Object.values(tabs)) {
   tab.addEventListener('click', () => selectTab(tab));
   tab.addEventListener('keydown', moveAmongTabs);
@@ -1142,7 +905,7 @@ function placeDropped(files, onDrinks) {
   const note = files.length === 0 ? `Nothing was taken: drop the files themselves, ${names.drinks1} and ${names.drinks2}.`
              : refused.length > 0 ? `Not taken: ${refused.join('; ')}.` : '';
   page.dropNote = onDrinks ? '' : note;
-  element('drinks-drop-note').textContent = onDrinks ? note : '';
+  ui.drinksDropNote.textContent = onDrinks ? note : '';
   if (onDrinks && note) {
     drinksView.withdrawRefusal();
   }
@@ -1166,6 +929,10 @@ document.addEventListener('drop', event => {
   document.body.classList.remove('dropping');
   const files = event.dataTransfer ? Array.from(event.dataTransfer.files) : [];
   const onDrinks = event.target instanceof Node && element('drinks-panel').contains(event.target);
+  // What a drop beside the files says is said in the drop zone.
+  if (!onDrinks) {
+    unfoldInputs();
+  }
   if (page.names) {
     placeDropped(files, onDrinks);
   } else {
@@ -1180,27 +947,32 @@ function fillChoices(select, given, labels) {
 }
 
 // What the program names, once its first worker has started: its files,
-// its code pages and its delimiters.
-function takeNames({names, codePages, delimiters}) {
-  // A program without a file the page shows is a page built from parts
-  // that do not belong together: nothing runs.
-  const roles = ['drinks1', 'drinks2', ...Object.keys(saveButtons)];
-  const missing = roles.filter(role => !names[role]);
-  if (missing.length > 0 || codePages.length === 0 || delimiters.length === 0) {
-    const named = missing.length > 0 ? `no file for ${missing.join(', ')}` : 'no code page or no delimiter';
+// its formats, its code pages and its delimiters.
+function takeNames({names, formats, delimitedFormat, listedFormat, autoCodePage, codePages, delimiters}) {
+  // A program without a file the page shows, or without a format the page
+  // offers, is a page built from parts that do not belong together:
+  // nothing runs.
+  const shown = Array.from(document.querySelectorAll('[data-file]'), place => place.dataset.file);
+  const missing = [...new Set(['drinks1', 'drinks2', ...shown, ...formats])].filter(role => !names[role]);
+  const offered = [delimitedFormat, listedFormat].every(format => formats.includes(format));
+  if (missing.length > 0 || !offered || codePages.length === 0 || delimiters.length === 0) {
+    const named = missing.length > 0 ? `no file for ${missing.join(', ')}`
+                : !offered ? 'no format for the delimiter or the drinks' : 'no code page or no delimiter';
     failRun(`The converter could not start (it names ${named}): reload the page.`);
     return;
   }
+  page.program = {report: formats[0], delimited: delimitedFormat, listed: listedFormat, auto: autoCodePage};
+  makeSaveButtons(formats, page.program.report);
   page.names = names;
   page.copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
   for (const place of document.querySelectorAll('[data-file]')) {
     place.textContent = names[place.dataset.file];
   }
-  fillChoices(element('codepage'), codePages, codePageLabels);
-  fillChoices(element('delimiter'), delimiters, delimiterLabels);
+  fillChoices(ui.codePage, codePages, codePageLabels);
+  fillChoices(ui.delimiter, delimiters, delimiterLabels);
   const preferred = delimiterForLocale(new Intl.NumberFormat());
   if (delimiters.includes(preferred)) {
-    element('delimiter').value = preferred;
+    ui.delimiter.value = preferred;
   }
   showHint();
   if (page.droppedEarly) {

@@ -12,8 +12,8 @@
 // quiet run, whose console stays here. One request is answered at a time;
 // the next waits for it. The worker also decodes the bytes of the report
 // the page shows with the program's own tables, and tells the page the
-// names of the program's files, code pages and delimiters, which only the
-// program spells.
+// names of the program's files, formats, code pages and delimiters, which
+// only the program spells.
 
 var drinkconvState = {run: null, lastPost: 0, queue: [], busy: true, names: null};
 
@@ -102,8 +102,8 @@ Module.drinkconv = {
   failure: function (role, file, error, reason) {
     drinkconvState.run.failures.push({role: role, file: file, error: error, reason: reason});
   },
-  warning: function (kind, record, recordsLeft) {
-    drinkconvState.run.warnings.push({kind: kind, record: record, recordsLeft: recordsLeft});
+  warning: function (kind, record, recordsLeft, text) {
+    drinkconvState.run.warnings.push({kind: kind, record: record, recordsLeft: recordsLeft, text: text});
   },
   converted: function (records) {
     drinkconvState.run.converted = records;
@@ -351,8 +351,14 @@ Module.onRuntimeInitialized = function () {
   drinkconvState.names = drinkconvFileNames();
   FS.mkdir('/convert');
   FS.chdir('/convert');
-  postMessage({type: 'ready', names: drinkconvState.names, codePages: drinkconvList(Module._drinkconv_code_page),
-               delimiters: drinkconvList(Module._drinkconv_delimiter)});
+  var formats = drinkconvList(Module._drinkconv_file_role).filter(function (role) {
+    return drinkconvInputRoles.indexOf(role) < 0;
+  });
+  postMessage({type: 'ready', names: drinkconvState.names, formats: formats,
+               delimitedFormat: UTF8ToString(Module._drinkconv_delimited_format()),
+               listedFormat: UTF8ToString(Module._drinkconv_listed_format()),
+               autoCodePage: UTF8ToString(Module._drinkconv_auto_code_page()),
+               codePages: drinkconvList(Module._drinkconv_code_page), delimiters: drinkconvList(Module._drinkconv_delimiter)});
   drinkconvState.busy = false;
   drinkconvNext();
 };

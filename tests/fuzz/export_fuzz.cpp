@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 5) {
         return 0;
     }
-    constexpr drinks::CodePage code_pages[] = {drinks::CodePage::cp437, drinks::CodePage::cp850,
-                                               drinks::CodePage::cp1252, drinks::CodePage::latin1};
-    const drinks::CodePage code_page = code_pages[data[0] & 3];
-    const drinks::DelimiterName& delimiter = drinks::delimiter_names[(data[0] >> 2) % std::size(drinks::delimiter_names)];
+    constexpr std::size_t pages = std::size(drinks::code_pages);
+    const drinks::CodePage code_page = drinks::code_pages[data[0] % pages];
+    const drinks::DelimiterName& delimiter =
+        drinks::delimiter_names[data[0] / pages % std::size(drinks::delimiter_names)];
     ++data;
     --size;
     std::size_t declared = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and runs each for SECONDS (default 20):
-# the reader, the writer, the conversion and the exports.
+# the reader, the writer, the conversion, the exports and the code page chooser.
 # Usage: tests/fuzz/fuzz.sh [SECONDS] [TARGET...]
 # A finding stops the run with a non-zero status and leaves the input in
 # build-fuzz/findings/; turn it into a regression case once it is fixed.
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(text_reader text_writer conversion export)
+((${#targets[@]})) || targets=(text_reader text_writer conversion export code_page)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRINKCONV_WERROR=ON \
   -DDRINKCONV_FUZZ=ON -DDRINKCONV_SANITIZERS=address,undefined,fuzzer-no-link >/dev/null

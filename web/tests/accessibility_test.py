@@ -120,12 +120,13 @@ class Accessibility(AxeChecks, PageTestCase):
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
         self.convert()
-        self.driver.execute_script("document.getElementById('drinks1').focus()")
         # Each by the key that reaches it: Tab, and the arrows among the tabs.
         tab, right = Keys.TAB, Keys.ARROW_RIGHT
         # Convert and save as…, where the browser offers it, follows Convert.
-        save_as = ((tab, "convert-save-as"),) if self.shown("convert-save-as") else ()
-        for key, id in ((None, "drinks1"), (tab, "drinks2"), (tab, "convert"), *save_as, (tab, "save"),
+        save_as = ((tab, "convert-save-as"),) if self.driver.execute_script(
+            "return typeof showSaveFilePicker === 'function'") else ()
+        for key, id in ((None, "change-files"), (Keys.SPACE, "drinks1"), (tab, "drinks2"), (tab, "open-saved"),
+                        (tab, "convert"), *save_as, (tab, "save"),
                         (tab, "save-csv"), (tab, "save-json"), (tab, "save-html"), (tab, "codepage"),
                         (tab, "delimiter"),
                         (tab, "tab-drinks"), (right, "tab-report"), (tab, "report"), (None, "tab-report"),

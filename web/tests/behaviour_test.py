@@ -101,6 +101,56 @@ class PageBehaviour(PageTestCase):
                 self.assertEqual(self.text_of("hint"), hint)
                 self.assertEqual(self.state(), "idle")
 
+    def test_the_first_screen_after_convert_shows_the_search_and_the_first_drink(self):
+        # A laptop's window and a phone's, each as big as the page's view.
+        for width, height in ((1280, 800), (390, 844)):
+            with self.subTest(width=width, height=height):
+                self.open_page_at(width, height)
+                self.choose("drinks1", EXAMPLES / "drinks1.dat")
+                self.choose("drinks2", EXAMPLES / "drinks2.dat")
+                # A click: WebKit's driver gives no keys to a button in a frame.
+                self.element("convert").click()
+                self.wait_for(lambda: self.state() != "running", "the run to end")
+                self.wait_listed()
+                # The files are one line, and the page has scrolled to the drinks.
+                self.assertEqual(self.text_of("folded-files"), "Converted from drinks1.dat and drinks2.dat.")
+                self.assertFalse(self.shown("drop-zone"))
+                in_view = ("return [document.querySelector('#drinks-list > li'), document.getElementById('drinks-search'),"
+                           "        document.activeElement].map(shown => {"
+                           "  const box = shown.getBoundingClientRect();"
+                           "  return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight; })")
+                self.wait_for(lambda: self.driver.execute_script(in_view) == [True, True, True],
+                              "the search, the first drink and the focus to be in the window")
+                self.assertGreater(self.driver.execute_script("return scrollY"), 0)
+                self.assertIn(self.focused(), ("save", "drinks-search"))
+                if ARGUMENTS.screenshot:
+                    picture = pathlib.Path(ARGUMENTS.screenshot)
+                    self.driver.save_screenshot(str(picture.with_name(f"{picture.stem}-{width}x{height}.png")))
+
+    def test_the_folded_files_are_changed_from_their_line_or_by_a_drop(self):
+        self.choose("drinks1", EXAMPLES / "drinks1.dat")
+        self.choose("drinks2", EXAMPLES / "drinks2.dat")
+        self.convert()
+        for id in ("drinks1", "drinks2", "convert", "convert-save-as", "open-saved"):
+            self.assertFalse(self.shown(id), id)
+        # Changed from the folded line, and converted again.
+        self.element("change-files").click()
+        self.assertEqual(self.focused(), "drinks1")
+        self.assertFalse(self.shown("folded"))
+        warned = self.database(b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n",
+                               name1="mine1.dat", name2="mine2.dat")
+        self.choose("drinks1", warned / "mine1.dat")
+        self.choose("drinks2", warned / "mine2.dat")
+        self.convert()
+        self.assertEqual(self.state(), "warned")
+        self.assertEqual(self.text_of("folded-files"), "Converted from mine1.dat and mine2.dat.")
+        # Dropped on the page once it has folded: taken, unfolded, and converted.
+        self.drop(EXAMPLES / "drinks1.dat", EXAMPLES / "drinks2.dat")
+        self.assertTrue(self.shown("drop-zone"))
+        self.assertEqual(self.text_of("hint"), "Both files are chosen: press Convert.")
+        self.assert_converts_the_sample()
+        self.assertEqual(self.text_of("folded-files"), "Converted from drinks1.dat and drinks2.dat.")
+
     def test_the_drinks_are_shown_first_and_the_keyboard_reaches_them(self):
         self.choose("drinks1", EXAMPLES / "drinks1.dat")
         self.choose("drinks2", EXAMPLES / "drinks2.dat")
@@ -125,11 +175,12 @@ class PageBehaviour(PageTestCase):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
         self.assertEqual(reached, ["save-csv", "save-json", "save-html", "codepage", "delimiter", "tab-drinks",
-                                   "drinks-open", "drinks-search"])
+                                   "drinks-search"])
         ActionChains(self.driver).send_keys("hot").perform()
         self.wait_for(lambda: self.text_of("drinks-count") == "Showing 2 of 24 drinks", "the hot drinks")
         # A second Convert, the report chosen meanwhile, ends on the drinks again.
         self.show_tab("report")
+        self.element("change-files").click()
         self.start_held_run()
         self.release_runs()
         self.wait_for(lambda: self.state() != "running", "the second run to end")
@@ -442,20 +493,26 @@ class PageBehaviour(PageTestCase):
             "  document.getElementById(id).getAttribute('aria-describedby')).textContent)"),
             ["drinks.csv, drinks.json and drinks.html are in UTF-8, decoded from DOS code page 850 (Europe), "
              "as the report is shown; drinks.csv separates its fields by tabs."] * 4)
-        self.driver.execute_script("document.getElementById('drinks1').focus()")
+        # The files, folded into one line before Save, unfold from it.
+        self.driver.execute_script("document.getElementById('save').focus()")
+        ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(self.focused(), "change-files")
+        ActionChains(self.driver).send_keys(Keys.SPACE).perform()
+        self.assertEqual(self.focused(), "drinks1")
         # Convert and save as…, where the browser offers it, follows Convert.
         save_as = ["convert-save-as"] if self.shown("convert-save-as") else []
         reached = []
-        for _ in range(10 + len(save_as)):
+        for _ in range(11 + len(save_as)):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.append(self.focused())
         # The drinks come first, after the choices of the exports.
-        self.assertEqual(reached, ["drinks2", "convert", *save_as, "save", "save-csv", "save-json", "save-html",
-                                   "codepage", "delimiter", "tab-drinks", "drinks-open"])
+        self.assertEqual(reached, ["drinks2", "open-saved", "convert", *save_as, "save", "save-csv", "save-json",
+                                   "save-html", "codepage", "delimiter", "tab-drinks", "drinks-search"])
         # The arrow keys go from tab to tab, and Tab into the part shown.
         for key, tab, inside in ((Keys.ARROW_RIGHT, "tab-report", "report"), (Keys.ARROW_RIGHT, "tab-console", "console"),
-                                 (Keys.HOME, "tab-drinks", "drinks-open"), (Keys.ARROW_LEFT, "tab-console", "console"),
-                                 (Keys.END, "tab-console", "console"), (Keys.ARROW_RIGHT, "tab-drinks", "drinks-open")):
+                                 (Keys.HOME, "tab-drinks", "drinks-search"), (Keys.ARROW_LEFT, "tab-console", "console"),
+                                 (Keys.END, "tab-console", "console"),
+                                 (Keys.ARROW_RIGHT, "tab-drinks", "drinks-search")):
             with self.subTest(key=key, tab=tab):
                 self.driver.execute_script(
                     "document.querySelector('[role=tab][aria-selected=true]').focus()")

@@ -44,7 +44,7 @@ class ConversionCases:
             (b"A 21 13  3451234 x\r\nB 21 13  3451234 y\r\nC 21 13", b"Shake well.\r\n", 2),
             # drinks1 ends inside the codes of its only record.
             (b"Margarita 21 13", b"Shake well.\r\n", 1),
-            # 1,234 records and one line: 1,232 of them left over, a number to group.
+            # 1,234 records and one line: 1,232 of them left over.
             (b"A 21 13  3451234 x\r\n" * 1234, b"Shake well.\r\n", 2),
         )
         for drinks1, drinks2, warnings in cases:
@@ -457,6 +457,7 @@ class SavesAsItConverts(PageTestCase):
         before = [self.state(), self.text_of("status"), self.shown("save"), self.runs_posted()]
         self.assertEqual((before[0], before[2]), ("converted", True))
         self.driver.execute_script("window.chosenName = null")
+        self.element("change-files").click()
         self.element("convert-save-as").click()
         self.wait_for(lambda: self.driver.execute_script("return window.pickerAsked.length") == 1,
                       "the dialog to be asked for")

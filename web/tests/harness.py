@@ -401,14 +401,40 @@ class PageTestCase(unittest.TestCase):
         if ARGUMENTS.engine != "chromium":
             self.skipTest(reason)
 
-    def open_page(self):
-        self.driver.get(self.page_url())
+    def open_page(self, load=True):
+        """Loads the page (or, with `load` false, takes it as it is loaded)
+        and waits until a user could act on it."""
+        if load:
+            self.driver.get(self.page_url())
         self.driver.execute_script(COLLECT_FAULTS + WATCH_RUNS)
         # The page names no file until its worker has started and given it
         # the program's names; a user acts once they are shown.
         self.wait_for(lambda: self.driver.execute_script(
             "return Array.from(document.querySelectorAll('[data-file]')).every(place => place.textContent !== '')"),
             "the page to show the names of the program's files")
+
+    def open_page_at(self, width, height):
+        """Opens the page in a view of `width` by `height` CSS pixels: the
+        window sized so that its view is that, or, where the browser's
+        window cannot be made so narrow (MiniBrowser's is no narrower than
+        its toolbar), a frame of that size in a page of the test's own, in
+        which the driver then works."""
+        self.driver.switch_to.default_content()
+        self.driver.set_window_size(width, height)
+        inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        if self.driver.execute_script("return [innerWidth, innerHeight]") == [width, height]:
+            self.open_page()
+            return
+        self.driver.set_window_size(1000, 1100)
+        holder = pathlib.Path(self.work, f"frame-{width}x{height}.html")
+        holder.write_text(f'<!DOCTYPE html><title>frame</title><body style="margin: 0">'
+                          f'<iframe id="frame" title="the page" src="{self.page_url()}"'
+                          f' style="border: 0; width: {width}px; height: {height}px"></iframe>')
+        self.driver.get(holder.as_uri())
+        self.driver.switch_to.frame(self.driver.find_element(By.ID, "frame"))
+        self.open_page(load=False)
+        self.assertEqual(self.driver.execute_script("return [innerWidth, innerHeight]"), [width, height])
 
     def element(self, id):
         return self.driver.find_element(By.ID, id)
@@ -432,7 +458,10 @@ class PageTestCase(unittest.TestCase):
         options = [f"--delimiter={delimiter}"] if delimiter else []
         written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}", *options,
                                                   output=f"drinks.{export}")
-        self.assertEqual((status, messages), (0, []))
+        # A code page chosen from accented text is said, on a line of its own.
+        said = [line for line in messages if not (code_page == "auto" and re.fullmatch(
+            r"drinkconv: chose code page \S+ \(.*\) for the accented letters", line))]
+        self.assertEqual((status, said), (0, []))
         return written
 
     def database(self, drinks1, drinks2, name1="drinks1.dat", name2="drinks2.dat"):
@@ -641,8 +670,9 @@ class PageTestCase(unittest.TestCase):
 
     def assert_summary_tells(self, drinks, size, warnings, name="drinks.out"):
         """The summary gives the number of drinks, the size of the file
-        `name`, how many warnings there are and how many records were not
-        converted, each number grouped in the reader's locale."""
+        `name` and how many warnings there are, each number grouped in the
+        reader's locale, and how many records were not converted, in the
+        program's words."""
         summary = self.text_of("status")
         self.assertTrue(summary.startswith(f"Converted {self.number(drinks)} drink{'' if drinks == 1 else 's'}: "
                                            f"{name} holds "), summary)
@@ -658,8 +688,7 @@ class PageTestCase(unittest.TestCase):
                 (re.search(r"ended before drinks1\.dat: (\d+) records? not converted", warning) for warning in warnings)
                 if found]
         for count in left:
-            self.assertIn(f"{self.number(count)} record{'' if count == 1 else 's'} of drinks1.dat "
-                          f"{'was' if count == 1 else 'were'} not converted.", summary)
+            self.assertIn(f"drinks1.dat: {count} record{'' if count == 1 else 's'} not converted.", summary)
         if not left:
             self.assertNotIn("not converted", summary)
 

@@ -408,7 +408,7 @@ class DrinksView(AxeChecks, PageTestCase):
                 "return {cards: cards.filter(shown).map(card => [card.querySelector('.drink-name').textContent,"
                 "         getComputedStyle(card).breakInside]),"
                 "  others: ['convert', 'drinks1', 'status', 'console-box', 'report-box', 'drinks-search', 'drinks-print',"
-                "           'drinks-clear', 'drinks-list', 'drinks-open', 'drinks-count']"
+                "           'drinks-clear', 'drinks-list', 'open-saved', 'drinks-count']"
                 "         .filter(id => shown(document.getElementById(id))),"
                 "  headings: Array.from(document.querySelectorAll('h1, h2')).filter(shown).length}")
         finally:
@@ -421,7 +421,7 @@ class DrinksView(AxeChecks, PageTestCase):
         generated = self.database(*hostile_database())
         (saved / "my drinks.json").write_bytes(self.native_export(generated, "json", "850"))
         (saved / "drinks.json").write_bytes(self.native_export(EXAMPLES, "json"))
-        self.choose("drinks-open", saved / "my drinks.json")
+        self.choose("open-saved", saved / "my drinks.json")
         self.wait_listed()
         self.assert_shows(json.loads((saved / "my drinks.json").read_bytes())["records"])
         self.assertEqual(self.text_of("drinks-source"), "The drinks saved in my drinks.json.")
@@ -447,7 +447,7 @@ class DrinksView(AxeChecks, PageTestCase):
                               ("cut.json", self.native_export(EXAMPLES, "json")[:-40])):
             with self.subTest(name=name):
                 (bad / name).write_bytes(content)
-                self.choose("drinks-open", bad / name)
+                self.choose("open-saved", bad / name)
                 sentence = (f"{name} is not a drinks file that drinkconv wrote (JSON of format drinkconv-1): "
                             "nothing else has changed.")
                 self.wait_for(lambda: self.text_of("drinks-note") == sentence, "the sentence")
@@ -597,7 +597,7 @@ class DrinksView(AxeChecks, PageTestCase):
         saved = pathlib.Path(self.work, "many labels.json")
         saved.write_text(json.dumps({"format": "drinkconv-1", "code_page": "437", "records": records,
                                      "trailing_text": None}))
-        self.choose("drinks-open", saved)
+        self.choose("open-saved", saved)
         self.wait_listed()
         self.assert_facets(records, {})
         chosen = {}
@@ -654,6 +654,7 @@ class DrinksView(AxeChecks, PageTestCase):
         self.wait_for(lambda: self.driver.execute_script("return window.heldListings.length") == 1, "a listing")
         busy = "return document.getElementById('drinks-view').getAttribute('aria-busy')"
         self.assertEqual((self.view_state(), self.driver.execute_script(busy)), ("loading", "true"))
+        self.element("change-files").click()
         self.start_held_run()
         self.assertEqual((self.view_state(), self.driver.execute_script(busy)), ("empty", None))
         self.driver.execute_script("window.heldListings = null")
@@ -752,10 +753,10 @@ class DrinksView(AxeChecks, PageTestCase):
         saved = pathlib.Path(self.work, "drinks.json")
         saved.write_bytes(self.native_export(self.database(*hostile_database()), "json"))
         self.open_page()
-        self.choose("drinks-open", saved)
+        self.choose("open-saved", saved)
         self.wait_listed()
         self.assert_accessible("view opened from a file")
         (saved.parent / "bad.json").write_bytes(b"[]")
-        self.choose("drinks-open", saved.parent / "bad.json")
+        self.choose("open-saved", saved.parent / "bad.json")
         self.wait_for(lambda: "is not a drinks file" in self.text_of("drinks-note"), "the sentence")
         self.assert_accessible("view after a bad file")
