@@ -65,23 +65,27 @@ const DrinksView = (() => {
     return `${numbers.format(count)} ${word}${count === 1 ? '' : 's'}`;
   }
 
-  // The marks the program's warnings give, by the drinks they name.
+  // The marks the program's warnings give, by the drinks they name (the
+  // drinks are in the order of their numbers).
   function marksOfWarnings(drinks, warnings) {
     const marks = new Int32Array(drinks.count);
-    const numbers = drinks.number.values;
+    const records = drinks.number.values;
     for (const warning of warnings) {
       const bit = DrinksReader.marks[warning.kind];
+      if (!bit) {
+        continue;
+      }
       let low = 0;
       let high = drinks.count;
-      while (bit && low < high) {
+      while (low < high) {
         const middle = (low + high) >> 1;
-        if (numbers[middle] < warning.record) {
+        if (records[middle] < warning.record) {
           low = middle + 1;
         } else {
           high = middle;
         }
       }
-      if (bit && low < drinks.count && numbers[low] === warning.record) {
+      if (low < drinks.count && records[low] === warning.record) {
         marks[low] |= bit;
       }
     }

@@ -413,8 +413,9 @@ class PageBehaviour(PageTestCase):
         self.element("save-json").click()
         self.wait_for(lambda: self.state() != "running", "the export to end")
         self.assertEqual(self.state(), "failed")
-        self.assertEqual(self.text_of("messages"), "drinkconv: drinks2.dat: Permission denied")
-        self.assertEqual(self.text_of("status"), "drinks2.dat could not be read (Permission denied): choose it again.")
+        self.assertEqual(self.text_of("messages"), "drinkconv: drinks2.dat: No such file or directory")
+        self.assertEqual(self.text_of("status"),
+                         "drinks2.dat could not be read (No such file or directory): choose it again.")
         self.assertEqual(self.focused(), "status")
         self.assertEqual(os.listdir(self.downloads), [])
         self.assertEqual(self.text_of("report"), decoded(self.expected_report(), "cp437"))
@@ -423,13 +424,15 @@ class PageBehaviour(PageTestCase):
     def test_a_file_the_browser_cannot_read_says_to_choose_it_again(self):
         directory = self.database((EXAMPLES / "drinks1.dat").read_bytes(), (EXAMPLES / "drinks2.dat").read_bytes())
         self.choose("drinks1", directory / "drinks1.dat")
-        # Chosen, then gone before the run: the browser refuses to read it.
+        # Chosen, then gone before the run: the browser says it is not found,
+        # and the program finds no such file.
         (directory / "drinks1.dat").unlink()
         self.choose("drinks2", directory / "drinks2.dat")
         self.convert()
         self.assertEqual(self.state(), "failed")
-        self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: Permission denied")
-        self.assertEqual(self.text_of("status"), "drinks1.dat could not be read (Permission denied): choose it again.")
+        self.assertEqual(self.text_of("messages"), "drinkconv: drinks1.dat: No such file or directory")
+        self.assertEqual(self.text_of("status"),
+                         "drinks1.dat could not be read (No such file or directory): choose it again.")
         self.assertEqual(self.focused(), "status")
         for id in ("save", "save-csv", "save-json", "save-html", "delimiter", "export-note", "report"):
             self.assertFalse(self.shown(id), id)

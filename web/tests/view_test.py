@@ -549,17 +549,10 @@ class DrinksView(AxeChecks, PageTestCase):
         self.assertFalse(any(self.element(button).is_displayed()
                              for button in ("save", "save-csv", "save-json", "save-html")))
 
-    def test_a_file_gone_since_it_was_chosen_is_said_to_be_gone(self):
-        directory = self.database(b"Margarita 21 13  3451234 x\r\n", b"n\r\n")
-        self.choose("drinks1", directory / "drinks1.dat")
-        self.choose("drinks2", directory / "drinks2.dat")
-        (directory / "drinks1.dat").unlink()
-        self.convert()
-        self.assertEqual(self.state(), "failed")
-        self.assertNotIn("Permission denied", self.text_of("status"))
-        self.assertTrue(self.text_of("status").endswith(": choose it again."), self.text_of("status"))
-        # A saved file that has gone is said as gone, in the view: the
-        # browser's NotFoundError, as Chromium gives it.
+    def test_a_saved_file_gone_since_it_was_chosen_is_said_to_be_gone(self):
+        # The browser's NotFoundError, as both engines give it for a file
+        # deleted since it was chosen (a database gone before Convert:
+        # test_a_file_the_browser_cannot_read_says_to_choose_it_again).
         gone = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             const place = document.createElement('section');
