@@ -26,8 +26,10 @@
 'use strict';
 
 const DrinksView = (() => {
-  // The longest the view works before it lets the page answer.
+  // The longest the view works before it lets the page answer, and the
+  // most of a file it reads in one go.
   const sliceTime = 40;
+  const pieceBytes = 1024 * 1024;
   // The tallest the list is laid out: engines keep a box's height in 1/64
   // of a pixel in 32 bits (33,554,431 px at most). A longer list stands in
   // this height, each pixel of scroll still a pixel of cards (see place).
@@ -813,18 +815,36 @@ const DrinksView = (() => {
       });
     }
 
-    // A Blob or a File of a drinks.json, read as it comes.
+    // A Blob or a File of a drinks.json, read as it comes, a piece of at
+    // most `pieceBytes` at a time: an engine may give the whole Blob as one
+    // chunk (WebKit does), too much to decode and read in one slice.
     view.showBlob = (blob, options) => {
-      let pieces;
+      let chunks;
       const decoder = new TextDecoder();
       try {
-        pieces = blob.stream().getReader();
+        chunks = blob.stream().getReader();
       } catch (error) {
         refuse(unread(options.name, error));
         return Promise.resolve(false);
       }
-      return read(() => pieces.read().then(({done, value}) =>
-        done ? (decoder.decode() || null) : decoder.decode(value, {stream: true})), options);
+      let chunk = new Uint8Array(0);
+      let offset = 0;
+      const next = () => {
+        if (offset < chunk.length) {
+          const piece = chunk.subarray(offset, offset + pieceBytes);
+          offset += piece.length;
+          return Promise.resolve(decoder.decode(piece, {stream: true}));
+        }
+        return chunks.read().then(({done, value}) => {
+          if (done) {
+            return decoder.decode() || null;
+          }
+          chunk = value;
+          offset = 0;
+          return next();
+        });
+      };
+      return read(next, options);
     };
 
     // The texts of `scripts`, each read and then let go: drinks.html

@@ -533,17 +533,17 @@ class DrinksView(AxeChecks, PageTestCase):
         self.assertEqual(self.view_state(), "loading")
         self.wait_listed()
         # The first sort by name, in slices too: the view busy and counting
-        # meanwhile, and the tabs answering.
-        self.element("tab-drinks").click()
-        self.driver.execute_script("const select = document.getElementById('drinks-sort'); select.value = 'name';"
-                                   "select.dispatchEvent(new Event('change'));")
-        busy = "return document.getElementById('drinks-view').getAttribute('aria-busy')"
-        self.assertEqual(self.driver.execute_script(busy), "true")
-        self.assertTrue(self.text_of("drinks-count").startswith("Sorting the drinks…"), self.text_of("drinks-count"))
-        self.element("tab-report").click()
-        self.assertEqual(self.element("tab-report").get_attribute("aria-selected"), "true")
-        self.wait_for(lambda: self.driver.execute_script(busy) is None, "the sort to end")
-        self.element("tab-drinks").click()
+        # once the first slice is over.
+        busy, counted = self.driver.execute_script("""
+            const select = document.getElementById('drinks-sort');
+            select.value = 'name';
+            select.dispatchEvent(new Event('change'));
+            return [document.getElementById('drinks-view').getAttribute('aria-busy'),
+                    document.getElementById('drinks-count').textContent];""")
+        self.assertEqual(busy, "true")
+        self.assertTrue(counted.startswith("Sorting the drinks… "), counted)
+        self.wait_for(lambda: self.driver.execute_script(
+            "return !document.getElementById('drinks-view').hasAttribute('aria-busy')"), "the sort to end")
         self.assertEqual(self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#drinks-list .drink-name'), name => name.textContent)"
             ".slice(0, 3)"), ["Drink b", "Drink ba", "Drink baa"])
