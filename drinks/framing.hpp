@@ -58,9 +58,11 @@ template <textfile::TextDestination Text>
 
 /// The one pass over the records, whatever it writes: shows the banner and
 /// one dot per record on `console`, and stops when the scan meets the end
-/// of drinks1, or after a record during which either input ended.
+/// of drinks1, or after a record during which either input ended, or
+/// `watched`, when given, failed.
 template <RecordSink Sink>
-Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile::TextWriter& console, Sink& sink) {
+Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile::TextWriter& console, Sink& sink,
+          const textfile::TextWriter* watched = nullptr) {
     Tally tally;
     console.put("\nDrink data converter");
     sink.start();
@@ -84,7 +86,7 @@ Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile
         sink.end_record(partnered);
         // An input that ended inside this record still let it finish; the
         // run stops only now, so no record is left half written.
-        if (drinks1.has_ended() || drinks2.has_ended()) {
+        if (drinks1.has_ended() || drinks2.has_ended() || (watched != nullptr && watched->failed())) {
             break;
         }
     }

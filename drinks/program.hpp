@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drinks/conversion.hpp"
+#include "drinks/operand.hpp"
 #include "textfile/system_io.hpp"
 
 #include <array>
@@ -112,29 +113,29 @@ struct Placement {
     const char* output = nullptr;
     /// Neither the banner nor the dots are shown.
     bool quiet = false;
-    /// Where the banner and the dots go when the output is standard output.
-    int error_fd = 2;
+    /// The dots end with a line end, as each folder's of a batch do, so
+    /// that what follows starts a line of its own.
+    bool end_progress_line = false;
+};
+
+/// The program's standard streams, by descriptor. The banner and the dots
+/// go to `output`, or to `error` when the data goes to standard output.
+struct StandardStreams {
+    int input = 0;
+    int output = 1;
+    int error = 2;
 };
 
 /// Converts drinks1.dat and drinks2.dat into drinks.out, or into the export
 /// `choices` asks for (drinks.csv, drinks.json, drinks.html), each found
-/// under its name in any case, in the folder `operand` names, or in the
-/// folder of the database's file it names; `nullptr` means the current
-/// folder. An export whose code page is to be chosen from the text reads
-/// both inputs through first, before the output is opened, and puts each
-/// back at its start; an input that cannot be put back, a pipe, ends the
-/// run there. The banner and progress go to `console_fd`. Every call to
-/// the operating system goes through `io`. Prints nothing itself and never
-/// exits.
-Outcome run_program(const char* operand, const Choices& choices, int console_fd,
-                    const textfile::SystemIo& io = textfile::system_io());
-
-/// The same, the output put where `placement` says: then the data's folder
-/// is only read. `console_fd` is standard output.
-Outcome run_program(const char* operand, const Choices& choices, const Placement& placement, int console_fd,
-                    const textfile::SystemIo& io = textfile::system_io());
-
-/// The report, as a run without options makes it.
-Outcome run_program(const char* operand, int console_fd, const textfile::SystemIo& io = textfile::system_io());
+/// under its name in any case, in the folder `operand` stands for, and
+/// writes it where `placement` says: by default beside them, else the
+/// data's folder is only read. An export whose code page is to be chosen
+/// from the text reads both inputs through first, before the output is
+/// opened, and puts each back at its start; an input that cannot be put
+/// back, a pipe, ends the run there. Every call to the operating system
+/// goes through `io`. Prints nothing itself and never exits.
+Outcome run_program(const Operand& operand, const Choices& choices = {}, const Placement& placement = {},
+                    const StandardStreams& streams = {}, const textfile::SystemIo& io = textfile::system_io());
 
 }  // namespace drinks

@@ -73,9 +73,9 @@ TEST_P(CommandLineReading, GivesWhatTheLineAsksFor) {
     if (c.request != drinks::Request::convert) {
         return;
     }
-    EXPECT_EQ(command.operand() == nullptr, c.operand == nullptr);
-    if (command.operand() != nullptr && c.operand != nullptr) {
-        EXPECT_STREQ(command.operand(), c.operand);
+    EXPECT_EQ(command.operands.empty(), c.operand == nullptr);
+    if (!command.operands.empty() && c.operand != nullptr) {
+        EXPECT_STREQ(command.operands.front(), c.operand);
     }
     EXPECT_EQ(command.choices.format, c.choices.format);
     EXPECT_EQ(command.choices.code_page_from_text, c.choices.code_page_from_text);

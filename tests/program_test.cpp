@@ -50,19 +50,22 @@ struct ProgramRun {
 /// then the file that `choices` writes.
 ProgramRun run_in_directory(const std::string& drinks1, const std::string& drinks2, const textfile::SystemIo& io,
                             int console_fd = -1, const drinks::Choices& choices = {}) {
+    // In a folder of one name, which drinks.html's title holds, whichever
+    // temporary folder holds it.
     TemporaryDirectory directory;
-    directory.write("drinks1.dat", drinks1);
-    directory.write("drinks2.dat", drinks2);
+    std::filesystem::create_directory(directory.path() / "old-disk");
+    directory.write("old-disk/drinks1.dat", drinks1);
+    directory.write("old-disk/drinks2.dat", drinks2);
     MemoryFile console;
     ProgramRun run;
     {
-        WorkingDirectory inside(directory.path());
-        run.outcome = drinks::run_program(nullptr, choices, console_fd >= 0 ? console_fd : console.fd(), io);
+        WorkingDirectory inside(directory.path() / "old-disk");
+        run.outcome = testing_support::run_on(nullptr, console_fd >= 0 ? console_fd : console.fd(), io, choices);
     }
     run.messages = testing_support::lines(run.outcome);
-    run.report = directory.read(drinks::output_name(choices.format));
-    run.drinks1 = directory.read("drinks1.dat");
-    run.drinks2 = directory.read("drinks2.dat");
+    run.report = directory.read(std::string("old-disk/") + drinks::output_name(choices.format));
+    run.drinks1 = directory.read("old-disk/drinks1.dat");
+    run.drinks2 = directory.read("old-disk/drinks2.dat");
     run.console = console.contents();
     return run;
 }
@@ -111,7 +114,7 @@ TEST(Program, OutcomeSaysWhatHappenedAsValues) {
     EXPECT_EQ(cut.messages, std::vector<std::string>{"drinkconv: drinks1.dat: record 1 ends inside its codes"});
 
     MemoryFile console;
-    const drinks::Outcome no_folder = drinks::run_program("no-such-folder", console.fd());
+    const drinks::Outcome no_folder = testing_support::run_on("no-such-folder", console.fd());
     EXPECT_EQ(no_folder.exit_status, 2);
     ASSERT_EQ(no_folder.failure_count, 1u);
     EXPECT_EQ(no_folder.failures[0].role, drinks::RunFileRole::folder);
@@ -138,7 +141,7 @@ TEST(Program, OperandAsLongAsThePathBufferIsTooLong) {
     // Refused by the program itself, not by the system after a copy into
     // the buffer, which would give the same message.
     ScriptedIo io{std::string()};
-    const drinks::Outcome refused = drinks::run_program(too_long.c_str(), console.fd(), io);
+    const drinks::Outcome refused = testing_support::run_on(too_long.c_str(), console.fd(), io);
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(testing_support::lines(refused), std::vector<std::string>{"drinkconv: " + too_long + ": File name too long"});
     EXPECT_EQ(io.folders_opened(), 0u);
@@ -146,7 +149,7 @@ TEST(Program, OperandAsLongAsThePathBufferIsTooLong) {
     if (on_windows) {
         GTEST_SKIP() << "Windows opens no path of that length without its long-path prefix";
     }
-    const drinks::Outcome converted = drinks::run_program(longest.c_str(), console.fd());
+    const drinks::Outcome converted = testing_support::run_on(longest.c_str(), console.fd());
     EXPECT_EQ(converted.exit_status, 0);
     EXPECT_EQ(testing_support::lines(converted), std::vector<std::string>{});
     EXPECT_EQ(converted.records_converted, 1u);
@@ -253,7 +256,7 @@ TEST(Program, FailedCutOfAnOldReportIsReported) {
     drinks::Outcome outcome;
     {
         WorkingDirectory inside(directory.path());
-        outcome = drinks::run_program(nullptr, console.fd(), io);
+        outcome = testing_support::run_on(nullptr, console.fd(), io);
     }
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(testing_support::lines(outcome), std::vector<std::string>{"drinkconv: drinks.out: Input/output error"});
@@ -296,7 +299,7 @@ TEST_P(NameLookUp, FailsSafely) {
     drinks::Outcome outcome;
     {
         WorkingDirectory inside(directory.path());
-        outcome = drinks::run_program(nullptr, console.fd(), io);
+        outcome = testing_support::run_on(nullptr, console.fd(), io);
     }
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_EQ(testing_support::lines(outcome), c.messages);
@@ -360,8 +363,8 @@ ChoosingRun run_choosing(const textfile::SystemIo& io) {
     ChoosingRun run;
     {
         WorkingDirectory inside(directory.path());
-        run.outcome = drinks::run_program(nullptr, {.format = drinks::Format::json, .code_page_from_text = true},
-                                          console.fd(), io);
+        run.outcome = testing_support::run_on(nullptr, console.fd(), io,
+                                              {.format = drinks::Format::json, .code_page_from_text = true});
     }
     run.messages = testing_support::lines(run.outcome);
     run.export_bytes = directory.read("drinks.json");

@@ -83,6 +83,11 @@ std::string repeated(const std::string& text, int count) {
     return all;
 }
 
+drinks::Outcome run_on(const char* operand, int console_fd, const textfile::SystemIo& io,
+                       const drinks::Choices& choices) {
+    return drinks::run_program(drinks::resolve_operand(operand, io), choices, {}, {.output = console_fd}, io);
+}
+
 std::vector<std::string> lines(const drinks::Outcome& outcome) {
     std::vector<std::string> all;
     for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {

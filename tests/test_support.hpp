@@ -64,6 +64,11 @@ std::string read_all(int fd);
 /// `text` written `count` times over.
 std::string repeated(const std::string& text, int count);
 
+/// The run of the program on `operand` (nullptr: the current folder) as
+/// the command line starts it, its banner and dots on `console_fd`.
+drinks::Outcome run_on(const char* operand, int console_fd, const textfile::SystemIo& io = textfile::system_io(),
+                       const drinks::Choices& choices = {});
+
 /// The lines a run's outcome has for standard error, in order.
 std::vector<std::string> lines(const drinks::Outcome& outcome);
 
