@@ -98,4 +98,8 @@ Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile
 /// and reads to its end; it writes nothing.
 std::uint64_t count_records(textfile::TextReader& drinks1);
 
+/// Counts the lines still ahead in drinks2, a last one without its line
+/// feed too, and reads to its end; it writes nothing.
+std::uint64_t count_lines(textfile::TextReader& drinks2);
+
 }  // namespace drinks

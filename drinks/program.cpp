@@ -50,10 +50,11 @@ void fail_with_error(Outcome& outcome, RunFileRole role, const char* file, int e
     fail(outcome, role, file, error, status, "%s", textfile::describe(error));
 }
 
-void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0) {
+void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0,
+          std::uint64_t lines_left = 0) {
     assert(outcome.warning_count < Outcome::most_warnings && "each kind of warning comes once at most");
     if (outcome.warning_count < Outcome::most_warnings) {
-        outcome.warnings[outcome.warning_count++] = {kind, record, records_left};
+        outcome.warnings[outcome.warning_count++] = {kind, record, records_left, lines_left};
     }
 }
 
@@ -311,6 +312,7 @@ std::optional<CodePage> choose_code_page(const Files& files, Outcome& outcome, c
 struct Ending {
     Tally tally;
     std::uint64_t records_left = 0;  ///< in drinks1 when drinks2 ended first
+    std::uint64_t lines_left = 0;    ///< in drinks2 when drinks1 ended first
     int drinks1_error = 0;
     int drinks2_error = 0;
     int report_error = 0;
@@ -371,6 +373,11 @@ Ending convert_files(Files& files, const Choices& choices, const Placement& plac
     if (drinks2.has_ended() && !drinks1.has_ended()) {
         ending.records_left = count_records(drinks1);
     }
+    // As a record lost in drinks1 shifts every line after it, lines left
+    // in drinks2 say that the notes may belong to other drinks.
+    if (drinks1.has_ended() && !drinks2.has_ended()) {
+        ending.lines_left = count_lines(drinks2);
+    }
     ending.drinks1_error = drinks1.error();
     ending.drinks2_error = drinks2.error();
     ending.report_error = report.failed() ? report.error() : report_close_error;
@@ -401,6 +408,9 @@ void tell(Outcome& outcome, const Files& files, const Ending& ending) {
     if (ending.records_left != 0) {
         warn(outcome, WarningKind::records_left, 0, ending.records_left);
     }
+    if (ending.lines_left != 0) {
+        warn(outcome, WarningKind::lines_left, 0, 0, ending.lines_left);
+    }
 }
 
 const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
@@ -430,6 +440,10 @@ Message warning_line(const Outcome& outcome, const Warning& warning) {
     case WarningKind::records_left:
         format_line(line, outcome.drinks2.text, "ended before %s: %" PRIu64 " record%s not converted",
                     outcome.drinks1_name.text, warning.records_left, plural(warning.records_left));
+        break;
+    case WarningKind::lines_left:
+        format_line(line, outcome.drinks2.text, "%" PRIu64 " line%s after the last drink's", warning.lines_left,
+                    plural(warning.lines_left));
         break;
     }
     return line;

@@ -64,12 +64,14 @@ enum class WarningKind {
     codes_cut_short,      ///< drinks1 ended inside the codes of `record`
     no_partner_line,      ///< drinks2 had ended: `record` got no line of it
     records_left,         ///< drinks2 ended first: `records_left` records of drinks1 not converted
+    lines_left,           ///< drinks1 ended first: `lines_left` lines of drinks2 left over
 };
 
 struct Warning {
     WarningKind kind;
     std::uint64_t record;        ///< for codes_cut_short and no_partner_line
     std::uint64_t records_left;  ///< for records_left
+    std::uint64_t lines_left;    ///< for lines_left
 };
 
 /// How a whole run ended, as values: the exit status, the records
@@ -77,7 +79,8 @@ struct Warning {
 /// Fixed in size: the program allocates nothing.
 struct Outcome {
     /// A failure in each of the three files at most; a run that stops
-    /// before converting has one.
+    /// before converting has one. Records or lines are left over in one
+    /// input at most.
     static constexpr std::size_t most_failures = 3;
     static constexpr std::size_t most_warnings = 3;
 

@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Alignment{"aligned", repeated(margarita, 3), repeated(partner, 3), ""},
         Alignment{"aligned_with_trailer_and_surplus_lines", repeated(margarita, 3) + "The end.\r\n\r\n",
-                  repeated(partner, 5), ""},
+                  repeated(partner, 5), "drinkconv: drinks2.dat: 2 lines after the last drink's\n"},
         Alignment{"empty_database", "", "", ""},
         Alignment{"drinks2_empty", repeated(margarita, 3), "",
                   "drinkconv: drinks2.dat: no line for record 1\n"
@@ -466,9 +466,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "drinkconv: drinks2.dat: no line for record 1\n"
                   "drinkconv: drinks2.dat: ended before drinks1.dat: 1 record not converted\n"},
         Alignment{"drinks1_ends_inside_the_codes", margarita + "Negroni 8", repeated(partner, 3),
-                  "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+                  "drinkconv: drinks1.dat: record 2 ends inside its codes\n"
+                  "drinkconv: drinks2.dat: 1 line after the last drink's\n"},
         Alignment{"drinks1_cut_at_ctrl_z_inside_the_codes", margarita + "Negroni 2  4\x1A   4570000\n" + negroni,
-                  repeated(partner, 3), "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+                  repeated(partner, 2), "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+        Alignment{"drinks2_with_lines_left_to_its_end_without_line_feed", repeated(margarita, 2),
+                  repeated(partner, 3) + "Stir.\x1A" + partner,
+                  "drinkconv: drinks2.dat: 2 lines after the last drink's\n"},
         Alignment{"both_warnings_for_one_record", "Negroni 8", "",
                   "drinkconv: drinks1.dat: record 1 ends inside its codes\n"
                   "drinkconv: drinks2.dat: no line for record 1\n"},

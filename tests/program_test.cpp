@@ -176,8 +176,12 @@ TEST(Program, RefusalWithoutAReasonIsAnInputOutputError) {
         io.inject(1, Fault::refuse, 0);
         const ProgramRun run = run_in_directory(repeated(record, 3), repeated(partner, 3), io);
         EXPECT_EQ(run.outcome.exit_status, 1) << file;
-        EXPECT_EQ(run.messages, std::vector<std::string>{"drinkconv: " + std::string(file) + ": Input/output error"})
-            << file;
+        // drinks1.dat refused at once ends before its first record.
+        std::vector<std::string> expected{"drinkconv: " + std::string(file) + ": Input/output error"};
+        if (file == std::string("drinks1.dat")) {
+            expected.push_back("drinkconv: drinks2.dat: 3 lines after the last drink's");
+        }
+        EXPECT_EQ(run.messages, expected) << file;
         EXPECT_EQ(io.refusals(), 1u) << file << ": the refused call was made again";
     }
 }
@@ -190,7 +194,9 @@ TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
     const ProgramRun cut = run_in_directory(drinks1.substr(0, 2 * textfile::buffer_size), repeated(partner, 40),
                                      textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
-    EXPECT_EQ(failed.messages, std::vector<std::string>{"drinkconv: drinks1.dat: Input/output error"});
+    std::vector<std::string> expected{"drinkconv: drinks1.dat: Input/output error"};
+    expected.insert(expected.end(), cut.messages.begin(), cut.messages.end());
+    EXPECT_EQ(failed.messages, expected);
     EXPECT_EQ(failed.report, cut.report);
     EXPECT_EQ(failed.console, cut.console);
 }

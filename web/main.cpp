@@ -263,6 +263,7 @@ const char* kind_name(drinks::WarningKind kind) {
     case drinks::WarningKind::codes_cut_short: return "codes-cut-short";
     case drinks::WarningKind::no_partner_line: return "no-partner-line";
     case drinks::WarningKind::records_left: return "records-left";
+    case drinks::WarningKind::lines_left: return "lines-left";
     }
     return "records-left";
 }
