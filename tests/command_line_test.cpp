@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -201,6 +202,51 @@ TEST(CommandLine, HelpNamesEveryValueTheTablesHave) {
     for (const drinks::DelimiterName& named : drinks::delimiter_names) {
         EXPECT_NE(text.find(named.name), std::string::npos) << named.name;
     }
+}
+
+/// GNU's rule: the help or the version that standard output does not take
+/// is a failure, told on standard error.
+TEST(CommandLine, HelpAndVersionOnAFailingStandardOutputFail) {
+    for (std::string option : {"--help", "--version"}) {
+        MemoryFile shown;
+        MemoryFile told;
+        ScriptedIo io(shown.fd());
+        io.inject(1, testing_support::Fault::refuse, ENOSPC);
+        char program[] = "drinkconv";
+        char* arguments[] = {program, option.data(), nullptr};
+        EXPECT_EQ(drinks::run_command(2, arguments, {-1, shown.fd(), told.fd()}, io), 1) << option;
+        EXPECT_EQ(told.contents(), "drinkconv: standard output: No space left on device\n") << option;
+    }
+}
+
+/// A batch resolves each operand once and compares the folders in memory:
+/// each folder is opened a bounded number of times, not once per pair.
+TEST(CommandLine, BatchOpensEachFolderABoundedNumberOfTimes) {
+    constexpr int folders = 200;
+    testing_support::TemporaryDirectory directory;
+    std::vector<std::string> words{"drinkconv", "-q"};
+    for (int i = 0; i < folders; ++i) {
+        const std::string name = "disk" + std::to_string(i);
+        std::filesystem::create_directory(directory.path() / name);
+        directory.write(name + "/drinks1.dat", "Margarita 21 13  3451234 Tequila\r\n");
+        directory.write(name + "/drinks2.dat", "Shake.\r\n");
+        words.push_back(name);
+    }
+    std::vector<char*> arguments;
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
+    MemoryFile shown;
+    MemoryFile told;
+    ScriptedIo io{std::string()};
+    const testing_support::WorkingDirectory inside(directory.path());
+    EXPECT_EQ(drinks::run_command(static_cast<int>(words.size()), arguments.data(), {-1, shown.fd(), told.fd()}, io),
+              0);
+    EXPECT_EQ(told.contents(), "");
+    // Once to tell it apart from the others, once to convert it.
+    EXPECT_EQ(io.folders_opened(), 2u * folders);
+    EXPECT_EQ(directory.read("disk199/drinks.out").substr(0, 9), "Margarita");
 }
 
 TEST(OwnWindow, WaitsForEnterOnlyInAConsoleOfItsOwnStartedFromTheFileManager) {

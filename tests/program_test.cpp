@@ -201,6 +201,28 @@ TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
     EXPECT_EQ(failed.console, cut.console);
 }
 
+/// With the output on standard output, a write that fails (its reader went
+/// away) ends the run with the record it struck in: the rest of drinks1.dat
+/// is not read for no one. The message and the status are a failed write's.
+TEST(Program, FailedWriteToStandardOutputEndsTheRunAtOnce) {
+    TemporaryDirectory directory;
+    directory.write("drinks1.dat", repeated(record, 2000));
+    directory.write("drinks2.dat", repeated(partner, 2000));
+    MemoryFile output;
+    MemoryFile console;
+    ScriptedIo io{std::string("drinks1.dat")};
+    io.refuse_writes(output.fd(), EPIPE);
+    const WorkingDirectory inside(directory.path());
+    const drinks::Outcome outcome = drinks::run_program(drinks::resolve_operand(nullptr, io), {}, {.output = "-"},
+                                                        {.output = output.fd(), .error = console.fd()}, io);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(testing_support::lines(outcome), std::vector<std::string>{"drinkconv: standard output: Broken pipe"});
+    // The first 512 bytes of the report fail: one read of drinks1.dat
+    // holds the records they come from.
+    EXPECT_EQ(io.transfers(), 1u);
+    EXPECT_LT(outcome.records_converted, 20u);
+}
+
 TEST(Program, RefusedReportWriteIsReportedOnce) {
     ScriptedIo io(std::string("drinks.out"));
     io.inject(2, Fault::refuse, EIO);

@@ -178,7 +178,11 @@ ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), f
             return textfile::system_io().read(nullptr, fd, buffer, n);
         });
     };
-    table_.write = [](void* context, int fd, const void* buffer, std::size_t count) {
+    table_.write = [](void* context, int fd, const void* buffer, std::size_t count) -> ssize_t {
+        if (fd >= 0 && fd == self(context).refused_writes_fd_) {
+            errno = self(context).refused_writes_error_;
+            return -1;
+        }
         return self(context).transfer(fd, count, [&](std::size_t n) {
             return textfile::system_io().write(nullptr, fd, buffer, n);
         });

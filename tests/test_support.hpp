@@ -149,6 +149,12 @@ public:
     /// Every look-up of a name that `name` matches in any case lists it
     /// too, as Windows lists every case a folder holds.
     void also_list(std::string name) { also_listed_.push_back(std::move(name)); }
+    /// Every write to the descriptor `fd`, another file than the one
+    /// scripted, is refused with `error`: a reader that went away.
+    void refuse_writes(int fd, int error) {
+        refused_writes_fd_ = fd;
+        refused_writes_error_ = error;
+    }
     /// How many folders were opened.
     std::size_t folders_opened() const { return folders_opened_; }
     /// Whether the console window is the program's alone.
@@ -188,6 +194,8 @@ private:
     bool vanish_after_listing_ = false;
     std::vector<std::string> also_listed_;
     std::size_t folders_opened_ = 0;
+    int refused_writes_fd_ = -1;
+    int refused_writes_error_ = 0;
     bool own_console_ = false;
     bool from_file_manager_ = false;
     bool refusing_ = false;
