@@ -272,8 +272,7 @@ bool given_as_folder[most_folders];
 /// slip.
 bool gather(const Operand& operand, std::size_t& count, Message& mistake) {
     for (std::size_t i = 0; i < count; ++i) {
-        if (batch_folders[i].error == 0 && operand.error == 0 ? batch_folders[i].same_folder(operand)
-                                                              : std::strcmp(batch_folders[i].shown(), operand.shown()) == 0) {
+        if (batch_folders[i].same_folder(operand)) {
             if (given_as_folder[i] && !operand.names_file) {
                 std::snprintf(mistake.text, sizeof mistake.text, "drinkconv: %s: the same folder twice",
                               operand.shown());
@@ -426,9 +425,9 @@ int run_operands(const Command& command, const StandardStreams& streams, const t
     return run_batch(count, command, streams, io);
 }
 
-/// Shows the help or the version; a standard output that takes none of
-/// it is told, as a failure.
-int show_text(int error, const StandardStreams& streams, const textfile::SystemIo& io) {
+/// The status of the help or the version once shown, from the error of
+/// its write: a standard output that took none of it is told, a failure.
+int shown_status(int error, const StandardStreams& streams, const textfile::SystemIo& io) {
     if (error != 0) {
         complain(io, streams.error, "drinkconv: standard output: %s", textfile::describe(error));
         return status_failed;
@@ -442,9 +441,9 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     const Command command = parse_command_line(count, arguments);
     switch (command.request) {
     case Request::help:
-        return show_text(show_help(io, streams.output), streams, io);
+        return shown_status(show_help(io, streams.output), streams, io);
     case Request::version:
-        return show_text(show(io, streams.output, version_text), streams, io);
+        return shown_status(show(io, streams.output, version_text), streams, io);
     case Request::mistake:
         complain(io, streams.error, "%s", command.mistake.text);
         if (command.points_to_help) {

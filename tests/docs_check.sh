@@ -201,9 +201,13 @@ messages = [
     *said([], [("DRINKS1.DAT", record), ("Drinks1.dat", record), ("drinks2.dat", b"")]),
     *said([], [("drinks1.dat", record * 3 + b"Negroni 8"), ("drinks2.dat", b"Shake well.\r\n")]),
     *said(["a", "b", "a/"], folders=["a", "b"]),
-    *said(["-o", "out/all.out", "a", "b"], folders=["a", "b", "out"]),
+    *said(["-o", "notes.txt", "a", "b"], [("notes.txt", b"")], folders=["a", "b"]),
+    *said(["-o", "out/", "a"], [("out", b"")], folders=["a"]),
+    *said(["-o", "missing/out/", "a"], folders=["a"]),
     *said(["-o", "out", "a", "x/a"], folders=["a", "x/a", "out"]),
-    *said(["-o", "out", ".", "a"], folders=["a", "out"]),
+    *said(["-o", "out", "..", "a"], folders=["a", "out"]),
+    *said([""]),
+    *said([], [("drinks1.dat", record), ("drinks2.dat", b"Shake well.\r\n" * 4)]),
     *said(["--format=json", "--code-page=auto"], [("drinks2.dat", b"Shake well.\r\n")], fifos=["drinks1.dat"]),
 ]
 diagnostics = re.search(r"^\.Sh DIAGNOSTICS\n(.*?)(?=^\.Sh )", manual, flags=re.M | re.S).group(1)

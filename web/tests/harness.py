@@ -425,15 +425,23 @@ class PageTestCase(unittest.TestCase):
     def choose(self, id, path):
         self.element(id).send_keys(str(path))
 
-    def native_export(self, directory, export, code_page="437", delimiter=None):
+    def native_export(self, directory, export, code_page="437", delimiter=None, lines_left=False):
         """The program's export of the database in `directory`, made in a
-        copy of it."""
+        copy of it; with `lines_left`, drinks2.dat has lines left after the
+        last drink's, which the program warns of."""
         copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
         options = [f"--delimiter={delimiter}"] if delimiter else []
         written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}", *options,
                                                   output=f"drinks.{export}")
-        self.assertEqual((status, messages), (0, []))
-        return written
+        self.assertEqual(status, 0)
+        if lines_left:
+            self.assertEqual(len(messages), 1)
+            self.assertRegex(messages[0], r"^drinkconv: drinks2\.dat: \d+ lines after the last drink's$")
+        else:
+            self.assertEqual(messages, [])
+        # Run in its folder, the program titles drinks.html by the folder's
+        # name; the page's folder is none of the user's, and names none.
+        return written.replace(f"Drinks of {copy.name} (".encode(), b"Drinks (") if export == "html" else written
 
     def database(self, drinks1, drinks2, name1="drinks1.dat", name2="drinks2.dat"):
         """A directory holding the two inputs under the names given."""
