@@ -392,7 +392,8 @@ int run_batch(std::size_t count, const Command& command, const StandardStreams& 
 /// operands that stand for one folder taken as one.
 int run_operands(const Command& command, const StandardStreams& streams, const textfile::SystemIo& io) {
     if (command.operands.size() > most_folders) {
-        complain(io, streams.error, "drinkconv: more than %zu folders: give them in several runs", most_folders);
+        complain(io, streams.error, "drinkconv: more than %u folders: give them in several runs",
+                 static_cast<unsigned>(most_folders));
         return status_wrong_usage;
     }
     std::size_t count = 0;

@@ -249,6 +249,23 @@ TEST(CommandLine, BatchOpensEachFolderABoundedNumberOfTimes) {
     EXPECT_EQ(directory.read("disk199/drinks.out").substr(0, 9), "Margarita");
 }
 
+/// A batch holds its folders in a table of fixed size, more than a Windows
+/// command line can name: past it the run is refused before any folder
+/// is looked at.
+TEST(CommandLine, MoreFoldersThanABatchHoldsAreRefused) {
+    char program[] = "drinkconv";
+    char folder[] = "a";
+    std::vector<char*> arguments{program};
+    arguments.insert(arguments.end(), (1 << 15) + 1, folder);
+    arguments.push_back(nullptr);
+    MemoryFile told;
+    ScriptedIo io{std::string()};
+    EXPECT_EQ(drinks::run_command(static_cast<int>(arguments.size() - 1), arguments.data(), {-1, -1, told.fd()}, io),
+              2);
+    EXPECT_EQ(told.contents(), "drinkconv: more than 32768 folders: give them in several runs\n");
+    EXPECT_EQ(io.folders_opened(), 0u);
+}
+
 TEST(OwnWindow, WaitsForEnterOnlyInAConsoleOfItsOwnStartedFromTheFileManager) {
     // A console of its own is not enough: a scheduler, a script's "start"
     // and a terminal give one too, with nobody to press Enter.
