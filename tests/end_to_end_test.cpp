@@ -1159,6 +1159,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "drinkconv: missing/new/: the folder to make it in is missing\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+/// A file manager hands a program the whole path of each file dropped on
+/// it: both files of one database are its folder, converted once.
+TEST_F(SeveralFolders, BothFilesDroppedByTheirWholePathsConvertOnce) {
+    const std::string folder = (directory.path() / "a").string();
+    const std::string separator(1, fs::path::preferred_separator);
+    const Finished run = run_drinkconv(
+        directory.path(), with_arguments({folder + separator + "drinks1.dat", folder + separator + "drinks2.dat"}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output, banner + std::string(24, '.'));
+    EXPECT_EQ(directory.read("a/drinks.out"), example("expected.out"));
+}
+
 struct BatchMistake {
     const char* name;
     std::vector<std::string> arguments;
