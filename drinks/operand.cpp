@@ -15,7 +15,7 @@ namespace {
 
 /// The current folder's own name, as the system gave it: the one name an
 /// operand's own text does not hold, and the same for every operand.
-textfile::FileName current_folder_name;
+textfile::FileName current_folder_own_name;
 
 std::string_view without_end_separators(std::string_view path) {
     while (path.size() > 1 && textfile::is_path_separator(path.back())) {
@@ -29,8 +29,8 @@ std::string_view without_end_separators(std::string_view path) {
 std::string_view folder_name(const Operand& operand, const textfile::SystemIo& io) {
     const std::string_view folder = operand.as_written();
     if (folder.empty() || folder == ".") {
-        char* const name = current_folder_name.text;
-        return io.current_folder_name(io.context, name, sizeof current_folder_name.text) == 0 ? name : "";
+        char* const name = current_folder_own_name.text;
+        return io.current_folder_name(io.context, name, sizeof current_folder_own_name.text) == 0 ? name : "";
     }
     const std::string_view name = folder.substr(textfile::name_start(folder));
     const bool own = !(name.empty() || name == "." || name == ".." || textfile::is_path_separator(name[0]));

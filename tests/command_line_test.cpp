@@ -249,6 +249,27 @@ TEST(CommandLine, BatchOpensEachFolderABoundedNumberOfTimes) {
     EXPECT_EQ(directory.read("disk199/drinks.out").substr(0, 9), "Margarita");
 }
 
+/// An --output folder that cannot be made is told with the system's
+/// reason before anything is read: nothing converts.
+TEST(CommandLine, OutputFolderThatCannotBeMadeEndsTheRunFirst) {
+    testing_support::TemporaryDirectory directory;
+    directory.write("drinks1.dat", "Margarita 21 13  3451234 Tequila\r\n");
+    directory.write("drinks2.dat", "Shake.\r\n");
+    char program[] = "drinkconv";
+    char output[] = "-onew/";
+    char* arguments[] = {program, output, nullptr};
+    MemoryFile shown;
+    MemoryFile told;
+    ScriptedIo io{std::string("drinks1.dat")};
+    io.refuse_make_folder(EACCES);
+    const testing_support::WorkingDirectory inside(directory.path());
+    EXPECT_EQ(drinks::run_command(2, arguments, {-1, shown.fd(), told.fd()}, io), 1);
+    EXPECT_EQ(told.contents(), "drinkconv: new/: Permission denied\n");
+    EXPECT_EQ(shown.contents(), "");
+    EXPECT_EQ(io.transfers(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "new"));
+}
+
 /// A batch holds its folders in a table of fixed size, more than a Windows
 /// command line can name: past it the run is refused before any folder
 /// is looked at.

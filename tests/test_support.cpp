@@ -161,6 +161,13 @@ ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), f
         ++self(context).folders_opened_;
         return textfile::system_io().open_folder(nullptr, path, folder);
     };
+    table_.make_folder = [](void* context, const char* path) {
+        if (self(context).make_folder_error_ != 0) {
+            errno = self(context).make_folder_error_;
+            return -1;
+        }
+        return textfile::system_io().make_folder(nullptr, path);
+    };
     table_.find_names = [](void* context, const textfile::Folder& folder, const char* name,
                            textfile::NameMatches* matches) { return self(context).find(folder, name, matches); };
     table_.open_for_reading = [](void* context, const textfile::Folder& folder, const char* name) {

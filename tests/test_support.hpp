@@ -155,6 +155,8 @@ public:
         refused_writes_fd_ = fd;
         refused_writes_error_ = error;
     }
+    /// Making a folder fails with `error`.
+    void refuse_make_folder(int error) { make_folder_error_ = error; }
     /// How many folders were opened.
     std::size_t folders_opened() const { return folders_opened_; }
     /// Whether the console window is the program's alone.
@@ -194,6 +196,7 @@ private:
     bool vanish_after_listing_ = false;
     std::vector<std::string> also_listed_;
     std::size_t folders_opened_ = 0;
+    int make_folder_error_ = 0;
     int refused_writes_fd_ = -1;
     int refused_writes_error_ = 0;
     bool own_console_ = false;

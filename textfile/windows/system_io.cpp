@@ -136,8 +136,12 @@ int make_folder(void*, const char* path) { return CreateDirectoryA(path, nullptr
 int current_folder_name(void*, char* name, std::size_t size) {
     char path[path_capacity];
     const DWORD length = GetCurrentDirectoryA(sizeof path, path);
-    if (length == 0 || length >= sizeof path) {
-        return length == 0 ? failed() : (errno = ENAMETOOLONG, -1);
+    if (length == 0) {
+        return failed();
+    }
+    if (length >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return -1;
     }
     std::size_t start = length;
     while (start > 0 && !is_path_separator(path[start - 1])) {
