@@ -319,7 +319,7 @@ Message naming_mistake(std::size_t count, const char* output) {
 /// ends in a separator, or any with several folders, is a folder, made
 /// when it is missing. Gives 0, or the status of the mistake told.
 int ready_output(const char* output, bool several, const StandardStreams& streams, const textfile::SystemIo& io) {
-    const bool standard_output = std::strcmp(output, standard_output_operand) == 0;
+    const bool standard_output = is_standard_output(output);
     const bool names_folder = textfile::is_path_separator(output[std::strlen(output) - 1]);
     if (standard_output && several) {
         complain(io, streams.error, "drinkconv: %s: with several folders, --output must be a folder", output);

@@ -147,7 +147,7 @@ bool open_report(RunFile& report, const Folder& folder, const char* name, const 
 /// as it was given.
 bool open_placed(RunFile& output, const char* given, const char* name, int standard_output, const RunFile& drinks1,
                  const RunFile& drinks2, const SystemIo& io) {
-    if (std::strcmp(given, standard_output_operand) == 0) {
+    if (is_standard_output(given)) {
         std::snprintf(output.shown.text, sizeof output.shown.text, "standard output");
         textfile::FileIdentity identity;
         const bool known = io.identify(io.context, standard_output, &identity) == 0;

@@ -105,8 +105,11 @@ std::size_t message_count(const Outcome& outcome);
 /// Line `index` of those, "drinkconv: FILE: REASON".
 Message message(const Outcome& outcome, std::size_t index);
 
-/// What `Placement::output` names standard output by.
-inline constexpr const char* standard_output_operand = "-";
+/// Whether `output`, as `Placement::output` has it, is standard output:
+/// "-", as every command-line user writes it.
+constexpr bool is_standard_output(const char* output) {
+    return output != nullptr && output[0] == '-' && output[1] == '\0';
+}
 
 /// Where a run puts what it writes, besides what its choices say.
 struct Placement {
