@@ -13,7 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <iterator>
 #include <string_view>
 
 namespace drinks {
