@@ -32,7 +32,8 @@ std::string_view folder_name(const Operand& operand, const textfile::SystemIo& i
         char* const name = current_folder_own_name.text;
         return io.current_folder_name(io.context, name, sizeof current_folder_own_name.text) == 0 ? name : "";
     }
-    const std::string_view name = folder.substr(textfile::name_start(folder));
+    std::string_view name = folder;
+    name.remove_prefix(textfile::name_start(folder));
     const bool own = !(name.empty() || name == "." || name == ".." || textfile::is_path_separator(name[0]));
     return own ? name : "";
 }
@@ -68,7 +69,7 @@ int find_folder(Operand& operand, const textfile::SystemIo& io) {
     if (error == 0 || !is_database_file(operand.given + base)) {
         return error;
     }
-    operand.folder = operand.folder.substr(0, base);
+    operand.folder.remove_suffix(operand.folder.size() - base);
     operand.names_file = true;
     return open_and_identify(operand, io);
 }
@@ -78,7 +79,8 @@ int find_folder(Operand& operand, const textfile::SystemIo& io) {
 std::string_view Operand::as_written() const {
     std::string_view written = without_end_separators(folder);
     while (written.size() > 2 && written[0] == '.' && textfile::is_path_separator(written[1])) {
-        written = without_end_separators(written.substr(2));
+        written.remove_prefix(2);
+        written = without_end_separators(written);
     }
     return written;
 }
