@@ -361,6 +361,18 @@ int tell(const Outcome& outcome, const StandardStreams& streams, const textfile:
     return outcome.exit_status;
 }
 
+/// Converts one folder as a run of its own, and tells its outcome: its
+/// status. Never inlined, so that the stack holds one outcome, which is
+/// large, whether one folder runs or a batch.
+[[gnu::noinline]] int convert_folder(const Operand& folder, const Choices& choices, const Placement& placement,
+                                     const StandardStreams& streams, const textfile::SystemIo& io) {
+    return tell(run_program(folder, choices, placement, streams, io), streams, io);
+}
+
+/// Where a batch's folder's output goes, in the folder --output names.
+/// Static, as a stack need not hold it.
+char batch_output[textfile::path_capacity];
+
 /// Converts each of the `count` folders in turn, each as a run of its
 /// own, on after one fails: 0 when all converted, else 1. With --output,
 /// each folder's output is named after the folder (disk1.out, disk1.csv,
@@ -374,29 +386,30 @@ int run_batch(std::size_t count, const Command& command, const StandardStreams& 
         const Operand& folder = batch_folders[i];
         Placement placement = command.placement;
         placement.end_progress_line = true;
-        char output[textfile::path_capacity];
         if (placement.output != nullptr) {
             char name[sizeof textfile::FileName::text];
             std::snprintf(name, sizeof name, "%.*s%.*s", static_cast<int>(folder.name.size()), folder.name.data(),
                           static_cast<int>(extension.size()), extension.data());
-            textfile::join_path(placement.output, name, output, sizeof output);
-            placement.output = output;
+            textfile::join_path(placement.output, name, batch_output, sizeof batch_output);
+            placement.output = batch_output;
         }
-        const Outcome outcome = run_program(folder, command.choices, placement, streams, io);
-        status = tell(outcome, streams, io) != 0 ? status_failed : status;
+        status = convert_folder(folder, command.choices, placement, streams, io) != 0 ? status_failed : status;
     }
     return status;
 }
 
-/// Converts what the operands stand for: the folder each names, the
-/// operands that stand for one folder taken as one.
-int run_operands(const Command& command, const StandardStreams& streams, const textfile::SystemIo& io) {
+/// Puts the folders the operands stand for in `batch_folders`, `count` of
+/// them, the operands that stand for one folder taken as one, and readies
+/// the output: 0, or the status of the mistake told. Never inlined, so
+/// that its message is off the stack when the folders convert.
+[[gnu::noinline]] int gather_folders(const Command& command, std::size_t& count, const StandardStreams& streams,
+                                     const textfile::SystemIo& io) {
     if (command.operands.size() > most_folders) {
         complain(io, streams.error, "drinkconv: more than %u folders: give them in several runs",
                  static_cast<unsigned>(most_folders));
         return status_wrong_usage;
     }
-    std::size_t count = 0;
+    count = 0;
     Message mistake{};
     if (command.operands.empty()) {
         batch_folders[count++] = resolve_operand(nullptr, io);
@@ -420,8 +433,18 @@ int run_operands(const Command& command, const StandardStreams& streams, const t
         complain(io, streams.error, "%s", mistake.text);
         return status_wrong_usage;
     }
+    return 0;
+}
+
+/// Converts what the operands stand for: the folder each names, the
+/// operands that stand for one folder taken as one.
+int run_operands(const Command& command, const StandardStreams& streams, const textfile::SystemIo& io) {
+    std::size_t count = 0;
+    if (const int status = gather_folders(command, count, streams, io); status != 0) {
+        return status;
+    }
     if (count == 1) {
-        return tell(run_program(batch_folders[0], command.choices, command.placement, streams, io), streams, io);
+        return convert_folder(batch_folders[0], command.choices, command.placement, streams, io);
     }
     return run_batch(count, command, streams, io);
 }
