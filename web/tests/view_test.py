@@ -265,7 +265,7 @@ class DrinksView(AxeChecks, PageTestCase):
         drinks1 = (generated / "drinks1.dat").read_bytes()
         end = drinks1.index(b"\r\n", 1024 * 1024) + 2
         directory = self.database(drinks1[:end] + b"\x1a" + drinks1[end:], (generated / "drinks2.dat").read_bytes())
-        native = json.loads(self.native_export(directory, "json", code_page="auto"))
+        native = json.loads(self.native_export(directory, "json", code_page="auto", lines_left=True))
         self.converted(directory)
         self.wait_for(lambda: self.driver.execute_script(
             "return document.getElementById('codepage').value") == native["code_page"], "the page to choose")
