@@ -150,7 +150,12 @@ def run_native(directory, *options, output="drinks.out"):
 def decoded(report, code_page):
     """What the page is to show for `report`: one character per byte, CR LF
     as a line break. Windows-1252 leaves five bytes undefined; the page
-    shows them as the control characters of the same number."""
+    shows them as the control characters of the same number. From UTF-8,
+    what is no UTF-8 is U+FFFD, as Python's decoder and the browsers'
+    replace it."""
+    if code_page == "utf-8":
+        return report.decode("utf-8", errors="replace").replace("\r\n", "\n")
+
     def character(byte):
         try:
             return bytes([byte]).decode(code_page)
@@ -161,7 +166,7 @@ def decoded(report, code_page):
 
 # The page's code pages, by the program's names for them, and Python's
 # codecs for the same.
-CODECS = {"437": "cp437", "850": "cp850", "1252": "cp1252", "latin1": "latin-1"}
+CODECS = {"437": "cp437", "850": "cp850", "1252": "cp1252", "latin1": "latin-1", "utf8": "utf-8"}
 
 
 def shown_console(stdout):
