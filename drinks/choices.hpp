@@ -105,8 +105,8 @@ struct Choices {
     /// Tests give a smaller one, at most field_capacity, to reach its limit
     /// with short inputs.
     std::size_t field_capacity = drinks::field_capacity;
-    /// The folder the database came from, as the user wrote it ("" for
-    /// the current one): drinks.html's title names it.
+    /// The own name of the folder the database came from (Operand::name),
+    /// "" where it has none: drinks.html's title names it.
     std::string_view folder = {};
 };
 

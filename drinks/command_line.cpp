@@ -3,6 +3,7 @@
 // version, and the mistakes and messages on standard error.
 #include "drinks/command_line.hpp"
 
+#include "drinks/choice_words.hpp"
 #include "drinks/program.hpp"
 #include "textfile/file.hpp"
 
@@ -12,14 +13,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <iterator>
 #include <string_view>
 
 namespace drinks {
 
 namespace {
 
-constexpr const char* usage_text =
+constexpr const char* usage_start =
     "Usage: drinkconv [OPTION]... [FOLDER]...\n"
     "Convert the drinks database in FOLDER, or in the current folder, into a\n"
     "readable report, or into data for other tools.\n"
@@ -29,10 +30,10 @@ constexpr const char* usage_text =
     "wrote them (DRINKS1.DAT). FOLDER may also be one of those three files.\n"
     "Several folders are converted in turn, each as if alone.\n"
     "\n"
-    "      --format=FORMAT    what to write: report (drinks.out, the default),\n"
-    "                         csv (drinks.csv), json (drinks.json) or\n"
-    "                         html (drinks.html, a page to search and print\n"
-    "                         them), all but the report in UTF-8\n"
+    "      --format=FORMAT    ";
+
+/// What follows the list of formats.
+constexpr const char* usage_end =
     "      --code-page=PAGE   what the database's text is decoded from for csv,\n"
     "                         json and html: 437 (the default, as DOS wrote it),\n"
     "                         850, 1252, latin1, utf8, or auto (the one of these\n"
@@ -44,9 +45,10 @@ constexpr const char* usage_text =
     "  -o, --output=PATH      write there instead of beside the data: into a\n"
     "                         folder under the format's own file name (with\n"
     "                         several folders, each named after its folder),\n"
-    "                         into a file of any name, or with - to standard\n"
-    "                         output (the banner and the dots then go to\n"
-    "                         standard error)\n"
+    "                         made when PATH ends in / or several folders are\n"
+    "                         given, into a file of any name, or with - to\n"
+    "                         standard output (the banner and the dots then\n"
+    "                         go to standard error)\n"
     "  -q, --quiet            show neither the banner nor the dots\n"
     "  -h, --help             show this help and exit (on Windows also /?)\n"
     "      --version          show the version and exit\n"
@@ -61,24 +63,22 @@ constexpr const char* version_text =
     "Copyright (c) 2026 The drinkconv project\n"
     "MIT License: you may use, copy, change and share it; there is NO WARRANTY.\n";
 
-/// A few names, joined for a message.
-struct ShortList {
-    char text[128] = "";
-};
-
-/// Writes all of `text`, or as much as the system takes.
-void show(const textfile::SystemIo& io, int fd, const char* text) {
+/// Writes all of `text`, or as much as the system takes: 0, or the errno
+/// of the write that failed.
+int show(const textfile::SystemIo& io, int fd, const char* text) {
     for (std::size_t left = std::strlen(text); left > 0;) {
+        errno = 0;
         const ssize_t written = io.write(io.context, fd, text, left);
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            return;
+            return written < 0 ? textfile::failed_call_error() : EIO;
         }
         text += written;
         left -= static_cast<std::size_t>(written);
     }
+    return 0;
 }
 
 /// Shows one formatted line on `fd`, with its line feed.
@@ -112,19 +112,6 @@ Command asking_for(Request request) {
     va_end(arguments);
     command.points_to_help = true;
     return command;
-}
-
-/// The values a table names, as a mistake lists them: "a, b or c".
-template <class Table, class Name>
-ShortList list_of(const Table& table, Name name_of) {
-    ShortList list;
-    const std::size_t count = std::size(table);
-    for (std::size_t i = 0; i < count; ++i) {
-        const char* separator = i == 0 ? "" : i + 1 == count ? " or " : ", ";
-        const std::size_t used = std::strlen(list.text);
-        std::snprintf(list.text + used, sizeof list.text - used, "%s%s", separator, name_of(table[i]));
-    }
-    return list;
 }
 
 bool asks_for_help_natively(int count, char** arguments) {
@@ -167,7 +154,8 @@ Command parse_command_line(int count, char** arguments) {
     opterr = 0;  // its own words are not the program's
     optind = 0;  // from the start, however often it is called
     Command command;
-    bool delimiter_given = false;
+    ChoiceWords words;
+    Message mistake;
     // The leading ':' has a missing value told apart from an unknown option.
     for (int got; (got = getopt_long(count, arguments, ":ho:q", options, nullptr)) != -1;) {
         switch (got) {
@@ -188,31 +176,15 @@ Command parse_command_line(int count, char** arguments) {
         case version_option:
             return asking_for(Request::version);
         case format_option:
-            if (const std::optional<Format> format = format_named(optarg)) {
-                command.choices.format = *format;
-                break;
-            }
-            return refuse("drinkconv: unknown format '%s': give %s", optarg,
-                          list_of(formats, [](const FormatName& named) { return named.value; }).text);
         case code_page_option:
-            command.choices.code_page_from_text = same_ignoring_case(optarg, auto_code_page_name);
-            if (command.choices.code_page_from_text) {
-                break;
-            }
-            if (const std::optional<CodePage> code_page = code_page_named(optarg)) {
-                command.choices.code_page = *code_page;
-                break;
-            }
-            return refuse("drinkconv: unknown code page '%s': give %s, %s", optarg, auto_code_page_name,
-                          list_of(code_pages, code_page_name).text);
         case delimiter_option:
-            if (const std::optional<Delimiter> delimiter = delimiter_named(optarg)) {
-                command.choices.delimiter = *delimiter;
-                delimiter_given = true;
-                break;
+            if (!words.take(got == format_option      ? ChoiceKind::format
+                            : got == code_page_option ? ChoiceKind::code_page
+                                                      : ChoiceKind::delimiter,
+                            optarg, mistake)) {
+                return refuse("%s", mistake.text);
             }
-            return refuse("drinkconv: unknown delimiter '%s': give %s", optarg,
-                          list_of(delimiter_names, [](const DelimiterName& named) { return named.name; }).text);
+            break;
         case ':':
             // MinGW's getopt_long also answers ':' for a value given to an
             // option that takes none (--help=all), where glibc's answers '?'.
@@ -233,106 +205,152 @@ Command parse_command_line(int count, char** arguments) {
             return refuse("drinkconv: unknown option '-%c'", optopt);
         }
     }
-    // Told once all the options are read, as --format may come after it.
-    if (delimiter_given && command.choices.format != Format::csv) {
-        return refuse("drinkconv: option '--delimiter' goes with --format=csv alone");
+    // Told once all the options are read, as --format may come after --delimiter.
+    if (!words.agree(mistake)) {
+        return refuse("%s", mistake.text);
     }
+    command.choices = words.choices;
     command.operands = {arguments + optind, static_cast<std::size_t>(count - optind)};
     return command;
 }
 
 namespace {
 
-/// `path` without the separators at its end.
-std::string_view without_end_separators(std::string_view path) {
-    while (path.size() > 1 && textfile::is_path_separator(path.back())) {
-        path.remove_suffix(1);
+/// The help, its list of formats made from their table and laid out as the
+/// other options' words are: lines of at most 79 columns, each after the
+/// first indented to the descriptions' column.
+int show_help(const textfile::SystemIo& io, int fd) {
+    char sentence[512] = "what to write:";
+    const std::size_t count = std::size(formats);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* before = i == 0 ? "" : i + 1 == count ? " or" : ",";
+        const std::size_t used = std::strlen(sentence);
+        // Each format with its file on one line: '\x01' stands for a space
+        // no line breaks at.
+        std::snprintf(sentence + used, sizeof sentence - used, "%s %s\x01" "(%s%s)", before, formats[i].value,
+                      formats[i].file_name, i == 0 ? ",\x01" "the\x01" "default" : "");
     }
-    return path;
+    std::strcat(sentence, ", all but the report in UTF-8");
+    constexpr int indent = 25;
+    constexpr std::size_t room = 79 - indent;
+    char text[4096];
+    int used = std::snprintf(text, sizeof text, "%s", usage_start);
+    for (const char* line = sentence; *line != '\0';) {
+        std::size_t length = std::strlen(line);
+        if (length > room) {
+            length = room;
+            while (length > 0 && line[length] != ' ') {
+                --length;
+            }
+        }
+        used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), "%*s%.*s\n",
+                              line == sentence ? 0 : indent, "", static_cast<int>(length), line);
+        line += length;
+        line += *line == ' ' ? 1 : 0;
+    }
+    std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), "%s", usage_end);
+    for (char* joined = std::strchr(text, '\x01'); joined != nullptr; joined = std::strchr(joined, '\x01')) {
+        *joined = ' ';
+    }
+    return show(io, fd, text);
 }
 
-/// The name of the folder `operand` stands for, which its output in a
-/// folder of outputs is named by: its last part, or the part before the
-/// database's file it names. Empty when it gives none (".", "..", a root,
-/// a file of the current folder).
-std::string_view folder_name(const char* operand) {
-    std::string_view folder = without_end_separators(operand);
-    std::size_t start = textfile::name_start(folder);
-    // As a name of its own, NUL and all; a part too long is no database's.
-    char last[sizeof textfile::FileName::text] = "";
-    std::snprintf(last, sizeof last, "%.*s", static_cast<int>(folder.size() - start), folder.data() + start);
-    if (is_database_file(last)) {
-        folder = without_end_separators({folder.data(), start});
-        start = textfile::name_start(folder);
-    }
-    const std::string_view name(folder.data() + start, folder.size() - start);
-    return name == "." || name == ".." || name.empty() || textfile::is_path_separator(name[0]) ? "" : name;
-}
+/// The most folders a batch takes: more than a Windows command line holds.
+constexpr std::size_t most_folders = 1 << 15;
 
-/// `operand` without what names nothing more: "./" before it, separators
-/// after it.
-std::string_view as_written(const char* operand) {
-    std::string_view folder = without_end_separators(operand);
-    while (folder.size() > 2 && folder[0] == '.' && textfile::is_path_separator(folder[1])) {
-        folder.remove_prefix(2);
-    }
-    return folder;
-}
+/// The folders of a batch, each by the first operand that stands for it.
+/// Static, as a stack need not hold it.
+Operand batch_folders[most_folders];
 
-/// Whether two operands name one folder: by the folders' identity where
-/// the system gives one, else as they are written.
-bool same_folder(const char* first, const char* second, const textfile::SystemIo& io) {
-    if (as_written(first) == as_written(second)) {
-        return true;
-    }
-    textfile::FileIdentity identities[2];
-    int known = 0;
-    for (const char* operand : {first, second}) {
-        textfile::Folder folder;
-        if (textfile::open_folder(operand, folder, io) == 0) {
-            const textfile::OpenFolder open(folder, io);
-            known += folder.fd >= 0 && io.identify(io.context, folder.fd, &identities[known]) == 0 ? 1 : 0;
+/// Whether any operand of the folders' named the folder itself, not one
+/// of its files.
+bool given_as_folder[most_folders];
+
+/// Puts `operand` among the `count` folders so far: a new one, or merged
+/// into the one it stands for too. Gives false, with `mistake`, for a
+/// folder given twice as a folder: two spellings of one, most likely a
+/// slip.
+bool gather(const Operand& operand, std::size_t& count, Message& mistake) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (batch_folders[i].same_folder(operand)) {
+            if (given_as_folder[i] && !operand.names_file) {
+                std::snprintf(mistake.text, sizeof mistake.text, "drinkconv: %s: the same folder twice",
+                              operand.shown());
+                return false;
+            }
+            given_as_folder[i] = given_as_folder[i] || !operand.names_file;
+            return true;
         }
     }
-    return known == 2 && identities[0] == identities[1];
+    batch_folders[count] = operand;
+    given_as_folder[count] = !operand.names_file;
+    ++count;
+    return true;
 }
 
-/// Why the folders of a batch cannot be converted as asked, or "": each
-/// must be given once, and with --output each needs a name of its own.
-Message batch_mistake(const Command& command, const textfile::SystemIo& io) {
+/// Why the `count` folders of a batch cannot be written into the folder
+/// `output`, or "": each needs a name of its own there.
+Message naming_mistake(std::size_t count, const char* output) {
     Message mistake{};
-    const char* output = command.placement.output;
-    if (output != nullptr) {
-        textfile::Folder folder;
-        if (std::strcmp(output, standard_output_operand) == 0 || textfile::open_folder(output, folder, io) != 0) {
-            std::snprintf(mistake.text, sizeof mistake.text,
-                          "drinkconv: %s: with several folders, --output must be a folder", output);
-            return mistake;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Operand& folder = batch_folders[i];
+        if (folder.error != 0) {
+            continue;  // told when its turn comes
         }
-        const textfile::OpenFolder open(folder, io);
-    }
-    for (std::size_t i = 0; i < command.operands.size(); ++i) {
-        const char* operand = command.operands[i];
-        if (output != nullptr && folder_name(operand).empty()) {
+        if (folder.name.empty()) {
             std::snprintf(mistake.text, sizeof mistake.text,
-                          "drinkconv: %s: give the folder by its name, which its output in %s is named by", operand,
-                          output);
+                          "drinkconv: %s: give the folder by its name, which its output in %s is named by",
+                          folder.shown(), output);
             return mistake;
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (same_folder(command.operands[j], operand, io)) {
-                std::snprintf(mistake.text, sizeof mistake.text, "drinkconv: %s: the same folder twice", operand);
-                return mistake;
-            }
-            if (output != nullptr && folder_name(command.operands[j]) == folder_name(operand)) {
+            if (batch_folders[j].error == 0 && batch_folders[j].name == folder.name) {
                 std::snprintf(mistake.text, sizeof mistake.text,
                               "drinkconv: %s and %s: folders of the same name, whose outputs in %s would be one file",
-                              command.operands[j], operand, output);
+                              batch_folders[j].shown(), folder.shown(), output);
                 return mistake;
             }
         }
     }
     return mistake;
+}
+
+/// Readies the folder `--output` names before anything is read: one that
+/// ends in a separator, or any with several folders, is a folder, made
+/// when it is missing. Gives 0, or the status of the mistake told.
+int ready_output(const char* output, bool several, const StandardStreams& streams, const textfile::SystemIo& io) {
+    const bool standard_output = is_standard_output(output);
+    const bool names_folder = textfile::is_path_separator(output[std::strlen(output) - 1]);
+    if (standard_output && several) {
+        complain(io, streams.error, "drinkconv: %s: with several folders, --output must be a folder", output);
+        return status_wrong_usage;
+    }
+    if (standard_output || (!names_folder && !several)) {
+        return 0;
+    }
+    textfile::Folder folder;
+    int error = textfile::open_folder(output, folder, io);
+    if (error == 0) {
+        const textfile::OpenFolder open(folder, io);
+        return 0;
+    }
+    if (error == ENOENT) {
+        errno = 0;
+        error = io.make_folder(io.context, output) == 0 ? 0 : textfile::failed_call_error();
+    }
+    if (error == ENOTDIR || error == EEXIST) {
+        complain(io, streams.error,
+                 names_folder ? "drinkconv: %s: is a file, not a folder"
+                              : "drinkconv: %s: with several folders, --output must be a folder",
+                 output);
+        return status_wrong_usage;
+    }
+    if (error == ENOENT) {
+        complain(io, streams.error, "drinkconv: %s: the folder to make it in is missing", output);
+    } else if (error != 0) {
+        complain(io, streams.error, "drinkconv: %s: %s", output, textfile::describe(error));
+    }
+    return error == 0 ? 0 : status_failed;
 }
 
 /// Shows what `outcome` has for standard error, and gives its status. The
@@ -347,32 +365,102 @@ int tell(const Outcome& outcome, bool quiet, const StandardStreams& streams, con
     return outcome.exit_status;
 }
 
-/// Converts each folder in turn, each as a run of its own, on after one
-/// fails: 0 when all converted, else 1. With --output, each folder's
-/// output is named after the folder (disk1.out, disk1.csv, ...).
-int run_batch(const Command& command, const StandardStreams& streams, const textfile::SystemIo& io) {
-    if (const Message mistake = batch_mistake(command, io); mistake.text[0] != '\0') {
+/// Converts one folder as a run of its own, and tells its outcome: its
+/// status. Never inlined, so that the stack holds one outcome, which is
+/// large, whether one folder runs or a batch.
+[[gnu::noinline]] int convert_folder(const Operand& folder, const Choices& choices, const Placement& placement,
+                                     const StandardStreams& streams, const textfile::SystemIo& io) {
+    return tell(run_program(folder, choices, placement, streams, io), placement.quiet, streams, io);
+}
+
+/// Where a batch's folder's output goes, in the folder --output names.
+/// Static, as a stack need not hold it.
+char batch_output[textfile::path_capacity];
+
+/// Converts each of the `count` folders in turn, each as a run of its
+/// own, on after one fails: 0 when all converted, else 1. With --output,
+/// each folder's output is named after the folder (disk1.out, disk1.csv,
+/// ...). Each folder's dots end their line, so that the next banner or a
+/// message starts one of its own.
+int run_batch(std::size_t count, const Command& command, const StandardStreams& streams,
+              const textfile::SystemIo& io) {
+    const std::string_view extension = std::strrchr(output_name(command.choices.format), '.');
+    int status = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Operand& folder = batch_folders[i];
+        Placement placement = command.placement;
+        placement.end_progress_line = true;
+        if (placement.output != nullptr) {
+            char name[sizeof textfile::FileName::text];
+            std::snprintf(name, sizeof name, "%.*s%.*s", static_cast<int>(folder.name.size()), folder.name.data(),
+                          static_cast<int>(extension.size()), extension.data());
+            textfile::join_path(placement.output, name, batch_output, sizeof batch_output);
+            placement.output = batch_output;
+        }
+        status = convert_folder(folder, command.choices, placement, streams, io) != 0 ? status_failed : status;
+    }
+    return status;
+}
+
+/// Puts the folders the operands stand for in `batch_folders`, `count` of
+/// them, the operands that stand for one folder taken as one, and readies
+/// the output: 0, or the status of the mistake told. Never inlined, so
+/// that its message is off the stack when the folders convert.
+[[gnu::noinline]] int gather_folders(const Command& command, std::size_t& count, const StandardStreams& streams,
+                                     const textfile::SystemIo& io) {
+    if (command.operands.size() > most_folders) {
+        complain(io, streams.error, "drinkconv: more than %u folders: give them in several runs",
+                 static_cast<unsigned>(most_folders));
+        return status_wrong_usage;
+    }
+    count = 0;
+    Message mistake{};
+    if (command.operands.empty()) {
+        batch_folders[count++] = resolve_operand(nullptr, io);
+    }
+    for (const char* given : command.operands) {
+        if (!gather(resolve_operand(given, io), count, mistake)) {
+            complain(io, streams.error, "%s", mistake.text);
+            return status_wrong_usage;
+        }
+    }
+    const char* output = command.placement.output;
+    if (output != nullptr) {
+        if (const int status = ready_output(output, count > 1, streams, io); status != 0) {
+            return status;
+        }
+        if (count > 1) {
+            mistake = naming_mistake(count, output);
+        }
+    }
+    if (mistake.text[0] != '\0') {
         complain(io, streams.error, "%s", mistake.text);
         return status_wrong_usage;
     }
-    const std::string_view extension = std::strrchr(output_name(command.choices.format), '.');
-    int status = 0;
-    for (const char* operand : command.operands) {
-        Placement placement = command.placement;
-        placement.error_fd = streams.error;
-        char output[textfile::path_capacity];
-        if (placement.output != nullptr) {
-            const std::string_view folder = folder_name(operand);
-            char name[sizeof textfile::FileName::text];
-            std::snprintf(name, sizeof name, "%.*s%.*s", static_cast<int>(folder.size()), folder.data(),
-                          static_cast<int>(extension.size()), extension.data());
-            textfile::join_path(placement.output, name, output, sizeof output);
-            placement.output = output;
-        }
-        const Outcome outcome = run_program(operand, command.choices, placement, streams.output, io);
-        status = tell(outcome, command.placement.quiet, streams, io) != 0 ? status_failed : status;
+    return 0;
+}
+
+/// Converts what the operands stand for: the folder each names, the
+/// operands that stand for one folder taken as one.
+int run_operands(const Command& command, const StandardStreams& streams, const textfile::SystemIo& io) {
+    std::size_t count = 0;
+    if (const int status = gather_folders(command, count, streams, io); status != 0) {
+        return status;
     }
-    return status;
+    if (count == 1) {
+        return convert_folder(batch_folders[0], command.choices, command.placement, streams, io);
+    }
+    return run_batch(count, command, streams, io);
+}
+
+/// The status of the help or the version once shown, from the error of
+/// its write: a standard output that took none of it is told, a failure.
+int shown_status(int error, const StandardStreams& streams, const textfile::SystemIo& io) {
+    if (error != 0) {
+        complain(io, streams.error, "drinkconv: standard output: %s", textfile::describe(error));
+        return status_failed;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -381,11 +469,9 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     const Command command = parse_command_line(count, arguments);
     switch (command.request) {
     case Request::help:
-        show(io, streams.output, usage_text);
-        return 0;
+        return shown_status(show_help(io, streams.output), streams, io);
     case Request::version:
-        show(io, streams.output, version_text);
-        return 0;
+        return shown_status(show(io, streams.output, version_text), streams, io);
     case Request::mistake:
         complain(io, streams.error, "%s", command.mistake.text);
         if (command.points_to_help) {
@@ -395,12 +481,7 @@ int run_command(int count, char** arguments, const StandardStreams& streams, con
     case Request::convert:
         break;
     }
-    if (command.operands.size() > 1) {
-        return run_batch(command, streams, io);
-    }
-    Placement placement = command.placement;
-    placement.error_fd = streams.error;
-    return tell(run_program(command.operand(), command.choices, placement, streams.output, io), placement.quiet, streams, io);
+    return run_operands(command, streams, io);
 }
 
 void hold_own_window(const StandardStreams& streams, const textfile::SystemIo& io) {

@@ -22,20 +22,11 @@ struct Command {
     Message mistake;                ///< for a mistake: what is wrong, in one line
     bool points_to_help = false;    ///< for a mistake in an option: "Try 'drinkconv --help'." follows
 
-    /// The first folder, or nullptr for the current one.
-    const char* operand() const { return operands.empty() ? nullptr : operands.front(); }
 };
 
 /// Reads the command line as every command-line user expects it: options
 /// as getopt_long reads them, then the folders. Writes nothing.
 Command parse_command_line(int count, char** arguments);
-
-/// The program's standard streams, by descriptor.
-struct StandardStreams {
-    int input;
-    int output;
-    int error;
-};
 
 /// Does what the command line `arguments` (as `main` has them) asks: the
 /// conversion, the help or the version. Writes what there is to show on

@@ -34,12 +34,13 @@ static_assert(RecordSink<ReportSink> && RecordSink<ExportSink>);
 }  // namespace
 
 Tally convert(const Streams& streams, const Choices& choices) {
+    const textfile::TextWriter* watched = streams.stop_when_output_fails ? &streams.output : nullptr;
     if (choices.format == Format::report) {
         ReportSink report(streams.output);
-        return run(streams.drinks1, streams.drinks2, streams.console, report);
+        return run(streams.drinks1, streams.drinks2, streams.console, report, watched);
     }
     ExportSink exported(streams.output, choices);
-    return run(streams.drinks1, streams.drinks2, streams.console, exported);
+    return run(streams.drinks1, streams.drinks2, streams.console, exported, watched);
 }
 
 }  // namespace drinks

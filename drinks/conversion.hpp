@@ -18,6 +18,9 @@ struct Streams {
     textfile::TextReader& drinks2;
     textfile::TextWriter& output;  ///< the report, or the export
     textfile::TextWriter& console;
+    /// Whether the run stops after the record during which a write of the
+    /// output failed, as for a reader that went away.
+    bool stop_when_output_fails = false;
 };
 
 /// Shows the banner, then writes one record and one progress dot per

@@ -94,18 +94,6 @@ std::size_t unfinished_utf8(std::span<const unsigned char> text) {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
-/// The folder's own name: the last part of `path`, less the separators
-/// after it; nothing where it has no name of its own ("", ".", "..", a
-/// root).
-std::string_view folder_name(std::string_view path) {
-    while (!path.empty() && textfile::is_path_separator(path.back())) {
-        path.remove_suffix(1);
-    }
-    const std::size_t start = textfile::name_start(path);
-    const std::string_view name(path.data() + start, path.size() - start);
-    return name == "." || name == ".." ? std::string_view() : name;
-}
-
 std::span<const unsigned char> bytes_of(std::string_view text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
@@ -276,7 +264,7 @@ void ExportSink::write_page(const PageText& text) {
 /// characters that markup gives a meaning to are written as references,
 /// and a control or a byte that is no UTF-8 as U+FFFD.
 void ExportSink::write_title() {
-    const std::string_view name = folder_name(folder_);
+    const std::string_view name = folder_;
     write("Drinks");
     if (!name.empty()) {
         write(" of ");

@@ -20,4 +20,13 @@ std::uint64_t count_records(textfile::TextReader& drinks1) {
     return records;
 }
 
+std::uint64_t count_lines(textfile::TextReader& drinks2) {
+    textfile::SkippedText skipped;
+    std::uint64_t lines = 0;
+    while (textfile::copy_line(drinks2, skipped)) {
+        ++lines;
+    }
+    return lines;
+}
+
 }  // namespace drinks

@@ -58,9 +58,11 @@ template <textfile::TextDestination Text>
 
 /// The one pass over the records, whatever it writes: shows the banner and
 /// one dot per record on `console`, and stops when the scan meets the end
-/// of drinks1, or after a record during which either input ended.
+/// of drinks1, or after a record during which either input ended, or
+/// `watched`, when given, failed.
 template <RecordSink Sink>
-Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile::TextWriter& console, Sink& sink) {
+Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile::TextWriter& console, Sink& sink,
+          const textfile::TextWriter* watched = nullptr) {
     Tally tally;
     console.put("\nDrink data converter");
     sink.start();
@@ -84,7 +86,7 @@ Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile
         sink.end_record(partnered);
         // An input that ended inside this record still let it finish; the
         // run stops only now, so no record is left half written.
-        if (drinks1.has_ended() || drinks2.has_ended()) {
+        if (drinks1.has_ended() || drinks2.has_ended() || (watched != nullptr && watched->failed())) {
             break;
         }
     }
@@ -95,5 +97,9 @@ Tally run(textfile::TextReader& drinks1, textfile::TextReader& drinks2, textfile
 /// Counts the records still ahead in drinks1, framed as `run` frames them,
 /// and reads to its end; it writes nothing.
 std::uint64_t count_records(textfile::TextReader& drinks1);
+
+/// Counts the lines still ahead in drinks2, a last one without its line
+/// feed too, and reads to its end; it writes nothing.
+std::uint64_t count_lines(textfile::TextReader& drinks2);
 
 }  // namespace drinks

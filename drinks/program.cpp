@@ -53,43 +53,11 @@ void fail_with_error(Outcome& outcome, RunFileRole role, const char* file, int e
 }
 
 void warn(Outcome& outcome, WarningKind kind, std::uint64_t record, std::uint64_t records_left = 0,
-          RunFileRole file = RunFileRole::drinks1) {
+          std::uint64_t lines_left = 0, RunFileRole file = RunFileRole::drinks1) {
     assert(outcome.warning_count < Outcome::most_warnings && "each kind of warning comes once a file at most");
     if (outcome.warning_count < Outcome::most_warnings) {
-        outcome.warnings[outcome.warning_count++] = {kind, record, records_left, file};
+        outcome.warnings[outcome.warning_count++] = {kind, record, records_left, lines_left, file};
     }
-}
-
-// --- The folder ---------------------------------------------------------------
-
-/// The folder that `operand` stands for: the folder it names, or the folder
-/// of the database's file it names, which is what a file manager hands a
-/// program when one of the files is dropped on it. Fills `path` and
-/// `folder`; gives 0 or the errno that says why the operand is no folder.
-int choose_folder(const char* operand, char (&path)[textfile::path_capacity], Folder& folder, const SystemIo& io) {
-    if (operand == nullptr) {
-        path[0] = '\0';
-        return textfile::open_folder(path, folder, io);
-    }
-    // An empty operand names nothing, though the system would take it for
-    // the current folder.
-    if (operand[0] == '\0') {
-        return ENOENT;
-    }
-    if (std::strlen(operand) >= sizeof path) {
-        return ENAMETOOLONG;
-    }
-    std::strcpy(path, operand);
-    const int error = textfile::open_folder(path, folder, io);
-    if (error == 0) {
-        return 0;
-    }
-    const std::size_t base = textfile::name_start(path);
-    if (!is_database_file(path + base)) {
-        return error;
-    }
-    path[base] = '\0';  // the folder as written, its separator kept
-    return textfile::open_folder(path, folder, io);
 }
 
 // --- The three files -----------------------------------------------------------
@@ -181,7 +149,7 @@ bool open_report(RunFile& report, const Folder& folder, const char* name, const 
 /// as it was given.
 bool open_placed(RunFile& output, const char* given, const char* name, int standard_output, const RunFile& drinks1,
                  const RunFile& drinks2, const SystemIo& io) {
-    if (std::strcmp(given, standard_output_operand) == 0) {
+    if (is_standard_output(given)) {
         std::snprintf(output.shown.text, sizeof output.shown.text, "standard output");
         textfile::FileIdentity identity;
         const bool known = io.identify(io.context, standard_output, &identity) == 0;
@@ -257,17 +225,25 @@ bool open_inputs(Files& files, const Folder& folder, Outcome& outcome, const Sys
 /// Opens the output once the inputs are open, so that an input that
 /// cannot be opened or read first leaves it as it was, neither created
 /// nor cut. Gives false, with the reason told, when it cannot be opened.
-bool open_output(Files& files, const Folder& folder, Format format, const Placement& placement, int console_fd,
-                 Outcome& outcome, const SystemIo& io) {
-    const bool opened = placement.output == nullptr
-                            ? open_report(files.report, folder, output_name(format), files.drinks1, files.drinks2, io)
-                            : open_placed(files.report, placement.output, output_name(format), console_fd,
-                                          files.drinks1, files.drinks2, io);
-    if (!opened) {
-        tell_not_opened(outcome, files.report);
-        return false;
+bool open_output(Files& files, const Folder& folder, Format format, const Placement& placement,
+                 const StandardStreams& streams, Outcome& outcome, const SystemIo& io) {
+    const bool beside = placement.output == nullptr;
+    const bool opened = beside ? open_report(files.report, folder, output_name(format), files.drinks1, files.drinks2, io)
+                               : open_placed(files.report, placement.output, output_name(format), streams.output,
+                                             files.drinks1, files.drinks2, io);
+    if (opened) {
+        return true;
     }
-    return true;
+    const int error = files.report.error;
+    if (beside && (error == EACCES || error == EPERM || error == EROFS)) {
+        // A folder on a disc or a share the user may only read: the
+        // program can still write elsewhere.
+        fail(outcome, files.report.role, files.report.shown.text, error, status_failed,
+             "%s; give --output to write elsewhere", textfile::describe(error));
+    } else {
+        tell_not_opened(outcome, files.report);
+    }
+    return false;
 }
 
 // --- The code page chosen from the text ------------------------------------------
@@ -342,6 +318,7 @@ std::optional<CodePage> choose_code_page(const Files& files, Outcome& outcome, c
 struct Ending {
     Tally tally;
     std::uint64_t records_left = 0;  ///< in drinks1 when drinks2 ended first
+    std::uint64_t lines_left = 0;    ///< in drinks2 when drinks1 ended first
     int drinks1_error = 0;
     int drinks2_error = 0;
     int report_error = 0;
@@ -370,21 +347,28 @@ SystemIo discarding(const SystemIo& io) {
     return quiet;
 }
 
-Ending convert_files(Files& files, const Choices& choices, const Placement& placement, int console_fd,
-                     const SystemIo& io) {
+Ending convert_files(Files& files, const Choices& choices, const Placement& placement,
+                     const StandardStreams& streams, const SystemIo& io) {
     textfile::TextReader drinks1(files.drinks1.file.fd(), io);
     textfile::TextReader drinks2(files.drinks2.file.fd(), io);
     textfile::TextWriter report = output_writer(files.report.fd(), choices.format, io);
     // With the data on standard output, the banner and the dots go to
     // standard error, shown as they would have been.
-    const int progress_fd = files.report.standard_output >= 0 ? placement.error_fd : console_fd;
+    const bool on_standard_output = files.report.standard_output >= 0;
+    const int progress_fd = on_standard_output ? streams.error : streams.output;
     const auto console_kind = io.is_console(io.context, progress_fd) ? textfile::Destination::console
                                                                      : textfile::Destination::redirected_output;
     const SystemIo quiet = discarding(io);
     textfile::TextWriter console(progress_fd, console_kind, placement.quiet ? quiet : io);
 
     Ending ending;
-    ending.tally = convert({drinks1, drinks2, report, console}, choices);
+    // Standard output's reader may go away (a pipe to `head`): converting
+    // the rest would be for no one. A file's failed write is told once the
+    // run has ended, as it always was.
+    ending.tally = convert({drinks1, drinks2, report, console, on_standard_output}, choices);
+    if (placement.end_progress_line) {
+        console.put('\n');
+    }
 
     report.flush();
     const int report_close_error = files.report.file.close();
@@ -396,6 +380,11 @@ Ending convert_files(Files& files, const Choices& choices, const Placement& plac
     // can still fail; so it comes before the errors are taken.
     if (drinks2.has_ended() && !drinks1.has_ended()) {
         ending.records_left = count_records(drinks1);
+    }
+    // As a record lost in drinks1 shifts every line after it, lines left
+    // in drinks2 say that the notes may belong to other drinks.
+    if (drinks1.has_ended() && !drinks2.has_ended()) {
+        ending.lines_left = count_lines(drinks2);
     }
     ending.drinks1_error = drinks1.error();
     ending.drinks2_error = drinks2.error();
@@ -429,10 +418,13 @@ void tell(Outcome& outcome, const Files& files, const Ending& ending) {
     if (ending.records_left != 0) {
         warn(outcome, WarningKind::records_left, 0, ending.records_left);
     }
+    if (ending.lines_left != 0) {
+        warn(outcome, WarningKind::lines_left, 0, 0, ending.lines_left);
+    }
     for (const auto& [role, utf16] : {std::pair{RunFileRole::drinks1, ending.drinks1_utf16},
                                       std::pair{RunFileRole::drinks2, ending.drinks2_utf16}}) {
         if (utf16) {
-            warn(outcome, WarningKind::utf16_text, 0, 0, role);
+            warn(outcome, WarningKind::utf16_text, 0, 0, 0, role);
         }
     }
 }
@@ -469,6 +461,10 @@ Message warning_line(const Outcome& outcome, const Warning& warning) {
         format_line(line, warning.file == RunFileRole::drinks1 ? outcome.drinks1.text : outcome.drinks2.text,
                     "saved as UTF-16, which drinkconv cannot read: save it as DOS or UTF-8 text");
         break;
+    case WarningKind::lines_left:
+        format_line(line, outcome.drinks2.text, "%" PRIu64 " line%s after the last drink's", warning.lines_left,
+                    plural(warning.lines_left));
+        break;
     }
     return line;
 }
@@ -480,17 +476,22 @@ bool is_database_file(const char* name) {
            textfile::same_dos_name(name, report_name);
 }
 
-Outcome run_program(const char* operand, const Choices& choices, int console_fd, const SystemIo& io) {
-    return run_program(operand, choices, Placement{}, console_fd, io);
-}
-
-Outcome run_program(const char* operand, const Choices& choices, const Placement& placement, int console_fd,
-                    const SystemIo& io) {
+Outcome run_program(const Operand& operand, const Choices& choices, const Placement& placement,
+                    const StandardStreams& streams, const SystemIo& io) {
     Outcome outcome;
+    if (operand.empty()) {
+        fail(outcome, RunFileRole::folder, "''", 0, status_wrong_usage, "the folder's name is empty");
+        return outcome;
+    }
+    if (operand.error != 0) {
+        fail_with_error(outcome, RunFileRole::folder, operand.shown(), operand.error, status_wrong_usage);
+        return outcome;
+    }
     char folder_path[textfile::path_capacity];
+    operand.path(folder_path);
     Folder folder;
-    if (const int error = choose_folder(operand, folder_path, folder, io); error != 0) {
-        fail_with_error(outcome, RunFileRole::folder, operand != nullptr ? operand : ".", error, status_wrong_usage);
+    if (const int error = textfile::open_folder(folder_path, folder, io); error != 0) {
+        fail_with_error(outcome, RunFileRole::folder, operand.shown(), error, status_wrong_usage);
         return outcome;
     }
     const textfile::OpenFolder open_folder(folder, io);
@@ -499,7 +500,7 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
         return outcome;
     }
     Choices chosen = choices;
-    chosen.folder = folder_path;
+    chosen.folder = operand.name;
     if (choices.code_page_from_text && choices.format != Format::report) {
         const std::optional<CodePage> code_page = choose_code_page(files, outcome, io);
         if (!code_page) {
@@ -508,10 +509,10 @@ Outcome run_program(const char* operand, const Choices& choices, const Placement
         chosen.code_page = *code_page;
     }
     outcome.code_page = chosen.code_page;
-    if (!open_output(files, folder, chosen.format, placement, console_fd, outcome, io)) {
+    if (!open_output(files, folder, chosen.format, placement, streams, outcome, io)) {
         return outcome;
     }
-    tell(outcome, files, convert_files(files, chosen, placement, console_fd, io));
+    tell(outcome, files, convert_files(files, chosen, placement, streams, io));
     return outcome;
 }
 
@@ -541,10 +542,6 @@ Message choice_line(const Outcome& outcome) {
                       code_page_name(outcome.code_page), code_page_origin(outcome.code_page));
     }
     return line;
-}
-
-Outcome run_program(const char* operand, int console_fd, const SystemIo& io) {
-    return run_program(operand, Choices{}, console_fd, io);
 }
 
 }  // namespace drinks

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drinks/conversion.hpp"
+#include "drinks/operand.hpp"
 #include "textfile/system_io.hpp"
 
 #include <array>
@@ -63,6 +64,7 @@ enum class WarningKind {
     codes_cut_short,      ///< drinks1 ended inside the codes of `record`
     no_partner_line,      ///< drinks2 had ended: `record` got no line of it
     records_left,         ///< drinks2 ended first: `records_left` records of drinks1 not converted
+    lines_left,           ///< drinks1 ended first: `lines_left` lines of drinks2 left over
     utf16_text,           ///< `file` was saved as UTF-16, which the conversion reads as bytes
 };
 
@@ -70,6 +72,7 @@ struct Warning {
     WarningKind kind;
     std::uint64_t record;        ///< for codes_cut_short and no_partner_line
     std::uint64_t records_left;  ///< for records_left
+    std::uint64_t lines_left;    ///< for lines_left
     RunFileRole file = RunFileRole::drinks1;  ///< for utf16_text
 };
 
@@ -78,7 +81,8 @@ struct Warning {
 /// Fixed in size: the program allocates nothing.
 struct Outcome {
     /// A failure in each of the three files at most; a run that stops
-    /// before converting has one.
+    /// before converting has one. Records or lines are left over in one
+    /// input at most.
     static constexpr std::size_t most_failures = 3;
     static constexpr std::size_t most_warnings = 5;
 
@@ -114,8 +118,11 @@ Message records_left_text(std::uint64_t records_left);
 /// chosen (Outcome::code_page_chosen); else an empty one.
 Message choice_line(const Outcome& outcome);
 
-/// What `Placement::output` names standard output by.
-inline constexpr const char* standard_output_operand = "-";
+/// Whether `output`, as `Placement::output` has it, is standard output:
+/// "-", as every command-line user writes it.
+constexpr bool is_standard_output(const char* output) {
+    return output != nullptr && output[0] == '-' && output[1] == '\0';
+}
 
 /// Where a run puts what it writes, besides what its choices say.
 struct Placement {
@@ -125,29 +132,29 @@ struct Placement {
     const char* output = nullptr;
     /// Neither the banner nor the dots are shown.
     bool quiet = false;
-    /// Where the banner and the dots go when the output is standard output.
-    int error_fd = 2;
+    /// The dots end with a line end, as each folder's of a batch do, so
+    /// that what follows starts a line of its own.
+    bool end_progress_line = false;
+};
+
+/// The program's standard streams, by descriptor. The banner and the dots
+/// go to `output`, or to `error` when the data goes to standard output.
+struct StandardStreams {
+    int input = 0;
+    int output = 1;
+    int error = 2;
 };
 
 /// Converts drinks1.dat and drinks2.dat into drinks.out, or into the export
 /// `choices` asks for (drinks.csv, drinks.json, drinks.html), each found
-/// under its name in any case, in the folder `operand` names, or in the
-/// folder of the database's file it names; `nullptr` means the current
-/// folder. An export whose code page is to be chosen from the text reads
-/// both inputs through first, before the output is opened, and puts each
-/// back at its start; an input that cannot be put back, a pipe, ends the
-/// run there. The banner and progress go to `console_fd`. Every call to
-/// the operating system goes through `io`. Prints nothing itself and never
-/// exits.
-Outcome run_program(const char* operand, const Choices& choices, int console_fd,
-                    const textfile::SystemIo& io = textfile::system_io());
-
-/// The same, the output put where `placement` says: then the data's folder
-/// is only read. `console_fd` is standard output.
-Outcome run_program(const char* operand, const Choices& choices, const Placement& placement, int console_fd,
-                    const textfile::SystemIo& io = textfile::system_io());
-
-/// The report, as a run without options makes it.
-Outcome run_program(const char* operand, int console_fd, const textfile::SystemIo& io = textfile::system_io());
+/// under its name in any case, in the folder `operand` stands for, and
+/// writes it where `placement` says: by default beside them, else the
+/// data's folder is only read. An export whose code page is to be chosen
+/// from the text reads both inputs through first, before the output is
+/// opened, and puts each back at its start; an input that cannot be put
+/// back, a pipe, ends the run there. Every call to the operating system
+/// goes through `io`. Prints nothing itself and never exits.
+Outcome run_program(const Operand& operand, const Choices& choices = {}, const Placement& placement = {},
+                    const StandardStreams& streams = {}, const textfile::SystemIo& io = textfile::system_io());
 
 }  // namespace drinks

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,9 +74,9 @@ TEST_P(CommandLineReading, GivesWhatTheLineAsksFor) {
     if (c.request != drinks::Request::convert) {
         return;
     }
-    EXPECT_EQ(command.operand() == nullptr, c.operand == nullptr);
-    if (command.operand() != nullptr && c.operand != nullptr) {
-        EXPECT_STREQ(command.operand(), c.operand);
+    EXPECT_EQ(command.operands.empty(), c.operand == nullptr);
+    if (!command.operands.empty() && c.operand != nullptr) {
+        EXPECT_STREQ(command.operands.front(), c.operand);
     }
     EXPECT_EQ(command.choices.format, c.choices.format);
     EXPECT_EQ(command.choices.code_page_from_text, c.choices.code_page_from_text);
@@ -209,6 +210,89 @@ TEST(CommandLine, HelpNamesEveryValueTheTablesHave) {
     for (const drinks::DelimiterName& named : drinks::delimiter_names) {
         EXPECT_NE(text.find(named.name), std::string::npos) << named.name;
     }
+}
+
+/// GNU's rule: the help or the version that standard output does not take
+/// is a failure, told on standard error.
+TEST(CommandLine, HelpAndVersionOnAFailingStandardOutputFail) {
+    for (std::string option : {"--help", "--version"}) {
+        MemoryFile shown;
+        MemoryFile told;
+        ScriptedIo io(shown.fd());
+        io.inject(1, testing_support::Fault::refuse, ENOSPC);
+        char program[] = "drinkconv";
+        char* arguments[] = {program, option.data(), nullptr};
+        EXPECT_EQ(drinks::run_command(2, arguments, {-1, shown.fd(), told.fd()}, io), 1) << option;
+        EXPECT_EQ(told.contents(), "drinkconv: standard output: No space left on device\n") << option;
+    }
+}
+
+/// A batch resolves each operand once and compares the folders in memory:
+/// each folder is opened a bounded number of times, not once per pair.
+TEST(CommandLine, BatchOpensEachFolderABoundedNumberOfTimes) {
+    constexpr int folders = 200;
+    testing_support::TemporaryDirectory directory;
+    std::vector<std::string> words{"drinkconv", "-q"};
+    for (int i = 0; i < folders; ++i) {
+        const std::string name = "disk" + std::to_string(i);
+        std::filesystem::create_directory(directory.path() / name);
+        directory.write(name + "/drinks1.dat", "Margarita 21 13  3451234 Tequila\r\n");
+        directory.write(name + "/drinks2.dat", "Shake.\r\n");
+        words.push_back(name);
+    }
+    std::vector<char*> arguments;
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
+    MemoryFile shown;
+    MemoryFile told;
+    ScriptedIo io{std::string()};
+    const testing_support::WorkingDirectory inside(directory.path());
+    EXPECT_EQ(drinks::run_command(static_cast<int>(words.size()), arguments.data(), {-1, shown.fd(), told.fd()}, io),
+              0);
+    EXPECT_EQ(told.contents(), "");
+    // Once to tell it apart from the others, once to convert it.
+    EXPECT_EQ(io.folders_opened(), 2u * folders);
+    EXPECT_EQ(directory.read("disk199/drinks.out").substr(0, 9), "Margarita");
+}
+
+/// An --output folder that cannot be made is told with the system's
+/// reason before anything is read: nothing converts.
+TEST(CommandLine, OutputFolderThatCannotBeMadeEndsTheRunFirst) {
+    testing_support::TemporaryDirectory directory;
+    directory.write("drinks1.dat", "Margarita 21 13  3451234 Tequila\r\n");
+    directory.write("drinks2.dat", "Shake.\r\n");
+    char program[] = "drinkconv";
+    char output[] = "-onew/";
+    char* arguments[] = {program, output, nullptr};
+    MemoryFile shown;
+    MemoryFile told;
+    ScriptedIo io{std::string("drinks1.dat")};
+    io.refuse_make_folder(EACCES);
+    const testing_support::WorkingDirectory inside(directory.path());
+    EXPECT_EQ(drinks::run_command(2, arguments, {-1, shown.fd(), told.fd()}, io), 1);
+    EXPECT_EQ(told.contents(), "drinkconv: new/: Permission denied\n");
+    EXPECT_EQ(shown.contents(), "");
+    EXPECT_EQ(io.transfers(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "new"));
+}
+
+/// A batch holds its folders in a table of fixed size, more than a Windows
+/// command line can name: past it the run is refused before any folder
+/// is looked at.
+TEST(CommandLine, MoreFoldersThanABatchHoldsAreRefused) {
+    char program[] = "drinkconv";
+    char folder[] = "a";
+    std::vector<char*> arguments{program};
+    arguments.insert(arguments.end(), (1 << 15) + 1, folder);
+    arguments.push_back(nullptr);
+    MemoryFile told;
+    ScriptedIo io{std::string()};
+    EXPECT_EQ(drinks::run_command(static_cast<int>(arguments.size() - 1), arguments.data(), {-1, -1, told.fd()}, io),
+              2);
+    EXPECT_EQ(told.contents(), "drinkconv: more than 32768 folders: give them in several runs\n");
+    EXPECT_EQ(io.folders_opened(), 0u);
 }
 
 TEST(OwnWindow, WaitsForEnterOnlyInAConsoleOfItsOwnStartedFromTheFileManager) {

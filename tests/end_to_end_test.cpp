@@ -296,8 +296,10 @@ TEST_F(FolderOperand, TitlesDrinksHtmlByTheFolder) {
         EXPECT_NE(page.find("\r\n<title>" + title + "</title>\r\n"), std::string::npos);
         EXPECT_NE(page.find("\r\n<h1>" + title + "</h1>\r\n"), std::string::npos);
     }
+    // Run in the folder, the commonest way, the title names it too.
     run_drinkconv(path("Tom & Jerry's"), with_arguments({"--format=html"}));
-    EXPECT_NE(directory.read("Tom & Jerry's/drinks.html").find("\r\n<title>Drinks (code page 437)</title>\r\n"),
+    EXPECT_NE(directory.read("Tom & Jerry's/drinks.html")
+                  .find("\r\n<title>Drinks of Tom &amp; Jerry&#39;s (code page 437)</title>\r\n"),
               std::string::npos);
 }
 
@@ -362,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"windows_help_after_the_end_of_options", {"--", "/?"}, "",
                   "drinkconv: /?: No such file or directory\n", 2},
         UsageCase{"missing_folder", {"nowhere"}, "", "drinkconv: nowhere: No such file or directory\n", 2},
-        UsageCase{"empty_folder_name", {""}, "", "drinkconv: : No such file or directory\n", 2},
+        UsageCase{"empty_folder_name", {""}, "", "drinkconv: '': the folder's name is empty\n", 2},
         UsageCase{"not_a_folder", {"notes.txt"}, "", "drinkconv: notes.txt: Not a directory\n", 2},
         UsageCase{"a_file_of_a_missing_folder", {"nowhere/DRINKS1.DAT"}, "",
                   "drinkconv: nowhere/DRINKS1.DAT: No such file or directory\n", 2},
@@ -469,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Alignment{"aligned", repeated(margarita, 3), repeated(partner, 3), ""},
         Alignment{"aligned_with_trailer_and_surplus_lines", repeated(margarita, 3) + "The end.\r\n\r\n",
-                  repeated(partner, 5), ""},
+                  repeated(partner, 5), "drinkconv: drinks2.dat: 2 lines after the last drink's\n"},
         Alignment{"empty_database", "", "", ""},
         Alignment{"drinks2_empty", repeated(margarita, 3), "",
                   "drinkconv: drinks2.dat: no line for record 1\n"
@@ -485,9 +487,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "drinkconv: drinks2.dat: no line for record 1\n"
                   "drinkconv: drinks2.dat: ended before drinks1.dat: 1 record not converted\n"},
         Alignment{"drinks1_ends_inside_the_codes", margarita + "Negroni 8", repeated(partner, 3),
-                  "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+                  "drinkconv: drinks1.dat: record 2 ends inside its codes\n"
+                  "drinkconv: drinks2.dat: 1 line after the last drink's\n"},
         Alignment{"drinks1_cut_at_ctrl_z_inside_the_codes", margarita + "Negroni 2  4\x1A   4570000\n" + negroni,
-                  repeated(partner, 3), "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+                  repeated(partner, 2), "drinkconv: drinks1.dat: record 2 ends inside its codes\n"},
+        Alignment{"drinks2_with_lines_left_to_its_end_without_line_feed", repeated(margarita, 2),
+                  repeated(partner, 3) + "Stir.\x1A" + partner,
+                  "drinkconv: drinks2.dat: 2 lines after the last drink's\n"},
         Alignment{"both_warnings_for_one_record", "Negroni 8", "",
                   "drinkconv: drinks1.dat: record 1 ends inside its codes\n"
                   "drinkconv: drinks2.dat: no line for record 1\n"},
@@ -603,7 +609,7 @@ TEST_F(EndToEnd, ReportThatCannotBeWrittenIsReported) {
     const Finished run =
         run_drinkconv(directory.path(), windows ? Invocation{} : without_privileges(directory.path()));
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: Permission denied\n");
+    EXPECT_EQ(run.standard_error, "drinkconv: drinks.out: Permission denied; give --output to write elsewhere\n");
     EXPECT_EQ(report(), "kept");
 }
 
@@ -1020,7 +1026,8 @@ TEST_F(EndToEnd, ReadOnlyDatabaseConvertsIntoAnotherFolder) {
     const Finished refused = run_drinkconv(directory.path(), invocation);
     EXPECT_EQ(refused.exit_status, 1);
     EXPECT_EQ(refused.standard_error,
-              "drinkconv: disk" + std::string(1, fs::path::preferred_separator) + "drinks.out: Permission denied\n");
+              "drinkconv: disk" + std::string(1, fs::path::preferred_separator) +
+                  "drinks.out: Permission denied; give --output to write elsewhere\n");
     EXPECT_EQ(bytes_and_times(path("disk")), before);
 }
 
@@ -1050,16 +1057,21 @@ TEST_P(EveryFormat, OutputToStandardOutputIsTheFileByteForByte) {
 }
 
 /// Standard output that no one reads any more is a failure of the output,
-/// told once, after the banner and the dots.
+/// told once, after the banner and the dots; the run ends at once, with
+/// the record whose write failed, as the rest would be for no one.
 TEST_F(EndToEnd, ClosedPipeForTheOutputIsReportedOnce) {
-    const int records = 3000;
+    const std::size_t records = 3000;
     write_inputs(repeated(margarita, records), repeated(partner, records));
     Invocation invocation = writing_to(StandardOutput::closed_pipe);
     invocation.arguments = {"-o", "-"};
     const Finished run = run_drinkconv(directory.path(), invocation);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.standard_error, banner + std::string(records, '.') + "drinkconv: standard output: Broken pipe\n");
+    const std::string message = "drinkconv: standard output: Broken pipe\n";
+    ASSERT_TRUE(run.standard_error.starts_with(banner + ".")) << run.standard_error;
+    ASSERT_TRUE(run.standard_error.ends_with(".drinkconv: standard output: Broken pipe\n")) << run.standard_error;
+    // The first transfer of 512 bytes fails: a few records' worth.
+    EXPECT_LT(run.standard_error.size() - banner.size() - message.size(), std::size_t{10});
 }
 
 /// An output that is one of the inputs, by its own path, a hard link or a
@@ -1127,7 +1139,9 @@ TEST_F(SeveralFolders, ConvertEachAndGoOnAfterOneFails) {
     const Finished run = run_drinkconv(directory.path(), with_arguments({"a", "missing", "c"}));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.standard_error, "drinkconv: missing: No such file or directory\n");
-    EXPECT_EQ(run.standard_output, repeated(banner + std::string(24, '.'), 2));
+    // Each folder's dots end their line, so that no message is left at
+    // their end.
+    EXPECT_EQ(run.standard_output, repeated(banner + std::string(24, '.') + "\r\n", 2));
     EXPECT_EQ(directory.read("a/drinks.out"), example("expected.out"));
     EXPECT_EQ(directory.read("c/drinks.out"), example("expected.out"));
 
@@ -1148,6 +1162,79 @@ TEST_F(SeveralFolders, OutputsInOneFolderAreNamedAfterTheirFolders) {
     EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(directory.read("out/c.csv"), csv);
     EXPECT_FALSE(fs::exists(path("a/drinks.csv")));
+}
+
+/// Operands, and what they convert: each folder they stand for once.
+struct OperandsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::size_t runs;                  ///< banners shown
+    std::vector<std::string> written;  ///< every file or folder the run adds, in order
+    std::string standard_error = "";
+};
+
+void PrintTo(const OperandsCase& c, std::ostream* os) { *os << c.name; }
+
+class SeveralOperands : public SeveralFolders, public ::testing::WithParamInterface<OperandsCase> {};
+
+/// What the operands stand for is converted once for each folder: a file
+/// of the database, or both, dropped on the program with or without its
+/// folder, are that folder. `--output` ending in a separator is a folder,
+/// made when missing, as is a missing one for several folders.
+TEST_P(SeveralOperands, ConvertEachFolderOnce) {
+    const OperandsCase& c = GetParam();
+    const auto before = everything_in(directory);
+    const Finished run = run_drinkconv(directory.path(), with_arguments(c.arguments));
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.standard_error, c.standard_error);
+    const std::string one_run = banner + std::string(24, '.');
+    EXPECT_EQ(run.standard_output, c.runs == 1 ? one_run : repeated(one_run + "\r\n", static_cast<int>(c.runs)));
+    std::vector<std::string> written;
+    for (const auto& [name, bytes] : everything_in(directory)) {
+        if (!before.contains(name)) {
+            written.push_back(name);
+            EXPECT_TRUE(bytes == "(folder)" || bytes == example("expected.out")) << name;
+        }
+    }
+    EXPECT_EQ(written, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, SeveralOperands,
+    ::testing::Values(
+        OperandsCase{"a_folder_and_one_of_its_files", {"a", "a/drinks1.dat"}, 0, 1, {"a/drinks.out"}},
+        OperandsCase{"both_files", {"a/drinks1.dat", "a/drinks2.dat"}, 0, 1, {"a/drinks.out"}},
+        OperandsCase{"both_files_and_the_folder", {"a/drinks2.dat", "./a/", "a/drinks1.dat"}, 0, 1,
+                     {"a/drinks.out"}},
+        OperandsCase{"a_file_of_one_folder_and_another", {"a/drinks2.dat", "c"}, 0, 2,
+                     {"a/drinks.out", "c/drinks.out"}},
+        OperandsCase{"both_files_into_a_folder", {"-o", "out", "a/drinks1.dat", "a/drinks2.dat"}, 0, 1,
+                     {"out/drinks.out"}},
+        OperandsCase{"both_files_into_a_file", {"-o", "out/disk.out", "a/drinks1.dat", "a/drinks2.dat"}, 0, 1,
+                     {"out/disk.out"}},
+        OperandsCase{"a_file_and_another_folder_into_a_folder", {"-o", "out", "c/drinks1.dat", "a"}, 0, 2,
+                     {"out/a.out", "out/c.out"}},
+        OperandsCase{"a_missing_folder_ending_in_a_separator", {"-o", "new/", "a"}, 0, 1,
+                     {"new", "new/drinks.out"}},
+        OperandsCase{"a_missing_path_for_one_folder", {"-o", "new", "a"}, 0, 1, {"new"}},
+        OperandsCase{"a_missing_path_for_several", {"-o", "new", "a", "c"}, 0, 2,
+                     {"new", "new/a.out", "new/c.out"}},
+        OperandsCase{"a_missing_folder_in_a_missing_one", {"-o", "missing/new/", "a", "c"}, 1, 0, {},
+                     "drinkconv: missing/new/: the folder to make it in is missing\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+/// A file manager hands a program the whole path of each file dropped on
+/// it: both files of one database are its folder, converted once.
+TEST_F(SeveralFolders, BothFilesDroppedByTheirWholePathsConvertOnce) {
+    const std::string folder = (directory.path() / "a").string();
+    const std::string separator(1, fs::path::preferred_separator);
+    const Finished run = run_drinkconv(
+        directory.path(), with_arguments({folder + separator + "drinks1.dat", folder + separator + "drinks2.dat"}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output, banner + std::string(24, '.'));
+    EXPECT_EQ(directory.read("a/drinks.out"), example("expected.out"));
 }
 
 struct BatchMistake {
@@ -1181,14 +1268,20 @@ INSTANTIATE_TEST_SUITE_P(
         BatchMistake{"the_same_folder_twice", {"a", "c", "a/"}, "drinkconv: a/: the same folder twice\n"},
         BatchMistake{"the_same_folder_by_another_path", {"./a", "c", "x/../a"},
                      "drinkconv: x/../a: the same folder twice\n", true},
+        BatchMistake{"the_same_folder_twice_with_an_output", {"-o", "out", "a", "./a"},
+                     "drinkconv: ./a: the same folder twice\n"},
+        BatchMistake{"the_same_folder_after_one_of_its_files", {"a/drinks1.dat", "a", "a/"},
+                     "drinkconv: a/: the same folder twice\n"},
         BatchMistake{"two_folders_of_one_name", {"-o", "out", "a", "x/a"},
                      "drinkconv: a and x/a: folders of the same name, whose outputs in out would be one file\n"},
-        BatchMistake{"output_a_file", {"--output=out/all.out", "a", "c"},
-                     "drinkconv: out/all.out: with several folders, --output must be a folder\n"},
+        BatchMistake{"output_a_file", {"--output=a/drinks1.dat", "a", "c"},
+                     "drinkconv: a/drinks1.dat: with several folders, --output must be a folder\n"},
+        BatchMistake{"output_a_file_named_as_a_folder", {"--output=a/drinks1.dat/", "c"},
+                     "drinkconv: a/drinks1.dat/: is a file, not a folder\n"},
         BatchMistake{"output_to_standard_output", {"-o", "-", "a", "c"},
                      "drinkconv: -: with several folders, --output must be a folder\n"},
-        BatchMistake{"a_folder_without_a_name", {"-o", "out", ".", "c"},
-                     "drinkconv: .: give the folder by its name, which its output in out is named by\n"}),
+        BatchMistake{"a_folder_without_a_name", {"-o", "out", "x/a/..", "c"},
+                     "drinkconv: x/a/..: give the folder by its name, which its output in out is named by\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

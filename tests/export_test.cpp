@@ -224,7 +224,8 @@ void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 
-// drinks.html names the folder the database came from and its code page,
+// drinks.html names the folder the database came from (its own name, as
+// resolve_operand gives it) and its code page,
 // in its title and its heading; the name is the user's bytes, which never
 // become markup nor make the page's UTF-8 wrong.
 TEST_P(TitleTest, NamesTheFolderAndTheCodePageSafely) {
@@ -240,13 +241,8 @@ const std::string replacement = "\xEF\xBF\xBD";
 const TitleCase title_cases[] = {
     {"the_current_folder", {.format = html}, "Drinks (code page 437)"},
     {"a_folder", {.format = html, .folder = "old-disk"}, "Drinks of old-disk (code page 437)"},
-    {"its_last_part",
-     {.format = html, .code_page = drinks::CodePage::cp850, .folder = "backups/1994/old-disk//"},
+    {"another_code_page", {.format = html, .code_page = drinks::CodePage::cp850, .folder = "old-disk"},
      "Drinks of old-disk (code page 850)"},
-    {"dot", {.format = html, .code_page = drinks::CodePage::cp1252, .folder = "./"}, "Drinks (code page 1252)"},
-    {"dot_dot", {.format = html, .code_page = drinks::CodePage::latin1, .folder = "a/.."},
-     "Drinks (code page latin1)"},
-    {"a_root", {.format = html, .folder = "/"}, "Drinks (code page 437)"},
     {"markup", {.format = html, .folder = "<script>x('&\"')<\u2215script>"},
      "Drinks of &lt;script&gt;x(&#39;&amp;&quot;&#39;)&lt;\u2215script&gt; (code page 437)"},
     {"utf8_kept", {.format = html, .folder = "caf\xC3\xA9 \xF0\x9F\x8D\xB8 \xE2\x82\xAC"},

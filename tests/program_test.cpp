@@ -50,19 +50,22 @@ struct ProgramRun {
 /// then the file that `choices` writes.
 ProgramRun run_in_directory(const std::string& drinks1, const std::string& drinks2, const textfile::SystemIo& io,
                             int console_fd = -1, const drinks::Choices& choices = {}) {
+    // In a folder of one name, which drinks.html's title holds, whichever
+    // temporary folder holds it.
     TemporaryDirectory directory;
-    directory.write("drinks1.dat", drinks1);
-    directory.write("drinks2.dat", drinks2);
+    std::filesystem::create_directory(directory.path() / "old-disk");
+    directory.write("old-disk/drinks1.dat", drinks1);
+    directory.write("old-disk/drinks2.dat", drinks2);
     MemoryFile console;
     ProgramRun run;
     {
-        WorkingDirectory inside(directory.path());
-        run.outcome = drinks::run_program(nullptr, choices, console_fd >= 0 ? console_fd : console.fd(), io);
+        WorkingDirectory inside(directory.path() / "old-disk");
+        run.outcome = testing_support::run_on(nullptr, console_fd >= 0 ? console_fd : console.fd(), io, choices);
     }
     run.messages = testing_support::lines(run.outcome);
-    run.report = directory.read(drinks::output_name(choices.format));
-    run.drinks1 = directory.read("drinks1.dat");
-    run.drinks2 = directory.read("drinks2.dat");
+    run.report = directory.read(std::string("old-disk/") + drinks::output_name(choices.format));
+    run.drinks1 = directory.read("old-disk/drinks1.dat");
+    run.drinks2 = directory.read("old-disk/drinks2.dat");
     run.console = console.contents();
     return run;
 }
@@ -111,7 +114,7 @@ TEST(Program, OutcomeSaysWhatHappenedAsValues) {
     EXPECT_EQ(cut.messages, std::vector<std::string>{"drinkconv: drinks1.dat: record 1 ends inside its codes"});
 
     MemoryFile console;
-    const drinks::Outcome no_folder = drinks::run_program("no-such-folder", console.fd());
+    const drinks::Outcome no_folder = testing_support::run_on("no-such-folder", console.fd());
     EXPECT_EQ(no_folder.exit_status, 2);
     ASSERT_EQ(no_folder.failure_count, 1u);
     EXPECT_EQ(no_folder.failures[0].role, drinks::RunFileRole::folder);
@@ -138,7 +141,7 @@ TEST(Program, OperandAsLongAsThePathBufferIsTooLong) {
     // Refused by the program itself, not by the system after a copy into
     // the buffer, which would give the same message.
     ScriptedIo io{std::string()};
-    const drinks::Outcome refused = drinks::run_program(too_long.c_str(), console.fd(), io);
+    const drinks::Outcome refused = testing_support::run_on(too_long.c_str(), console.fd(), io);
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(testing_support::lines(refused), std::vector<std::string>{"drinkconv: " + too_long + ": File name too long"});
     EXPECT_EQ(io.folders_opened(), 0u);
@@ -146,7 +149,7 @@ TEST(Program, OperandAsLongAsThePathBufferIsTooLong) {
     if (on_windows) {
         GTEST_SKIP() << "Windows opens no path of that length without its long-path prefix";
     }
-    const drinks::Outcome converted = drinks::run_program(longest.c_str(), console.fd());
+    const drinks::Outcome converted = testing_support::run_on(longest.c_str(), console.fd());
     EXPECT_EQ(converted.exit_status, 0);
     EXPECT_EQ(testing_support::lines(converted), std::vector<std::string>{});
     EXPECT_EQ(converted.records_converted, 1u);
@@ -173,8 +176,12 @@ TEST(Program, RefusalWithoutAReasonIsAnInputOutputError) {
         io.inject(1, Fault::refuse, 0);
         const ProgramRun run = run_in_directory(repeated(record, 3), repeated(partner, 3), io);
         EXPECT_EQ(run.outcome.exit_status, 1) << file;
-        EXPECT_EQ(run.messages, std::vector<std::string>{"drinkconv: " + std::string(file) + ": Input/output error"})
-            << file;
+        // drinks1.dat refused at once ends before its first record.
+        std::vector<std::string> expected{"drinkconv: " + std::string(file) + ": Input/output error"};
+        if (file == std::string("drinks1.dat")) {
+            expected.push_back("drinkconv: drinks2.dat: 3 lines after the last drink's");
+        }
+        EXPECT_EQ(run.messages, expected) << file;
         EXPECT_EQ(io.refusals(), 1u) << file << ": the refused call was made again";
     }
 }
@@ -187,9 +194,33 @@ TEST(Program, ReadFailureOnDrinks1EndsItWhereItStruck) {
     const ProgramRun cut = run_in_directory(drinks1.substr(0, 2 * textfile::buffer_size), repeated(partner, 40),
                                      textfile::system_io());
     EXPECT_EQ(failed.outcome.exit_status, 1);
-    EXPECT_EQ(failed.messages, std::vector<std::string>{"drinkconv: drinks1.dat: Input/output error"});
+    std::vector<std::string> expected{"drinkconv: drinks1.dat: Input/output error"};
+    expected.insert(expected.end(), cut.messages.begin(), cut.messages.end());
+    EXPECT_EQ(failed.messages, expected);
     EXPECT_EQ(failed.report, cut.report);
     EXPECT_EQ(failed.console, cut.console);
+}
+
+/// With the output on standard output, a write that fails (its reader went
+/// away) ends the run with the record it struck in: the rest of drinks1.dat
+/// is not read for no one. The message and the status are a failed write's.
+TEST(Program, FailedWriteToStandardOutputEndsTheRunAtOnce) {
+    TemporaryDirectory directory;
+    directory.write("drinks1.dat", repeated(record, 2000));
+    directory.write("drinks2.dat", repeated(partner, 2000));
+    MemoryFile output;
+    MemoryFile console;
+    ScriptedIo io{std::string("drinks1.dat")};
+    io.refuse_writes(output.fd(), EPIPE);
+    const WorkingDirectory inside(directory.path());
+    const drinks::Outcome outcome = drinks::run_program(drinks::resolve_operand(nullptr, io), {}, {.output = "-"},
+                                                        {.output = output.fd(), .error = console.fd()}, io);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(testing_support::lines(outcome), std::vector<std::string>{"drinkconv: standard output: Broken pipe"});
+    // The first 512 bytes of the report fail: one read of drinks1.dat
+    // holds the records they come from.
+    EXPECT_EQ(io.transfers(), 1u);
+    EXPECT_LT(outcome.records_converted, 20u);
 }
 
 TEST(Program, RefusedReportWriteIsReportedOnce) {
@@ -274,7 +305,7 @@ TEST(Program, FailedCutOfAnOldReportIsReported) {
     drinks::Outcome outcome;
     {
         WorkingDirectory inside(directory.path());
-        outcome = drinks::run_program(nullptr, console.fd(), io);
+        outcome = testing_support::run_on(nullptr, console.fd(), io);
     }
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(testing_support::lines(outcome), std::vector<std::string>{"drinkconv: drinks.out: Input/output error"});
@@ -317,7 +348,7 @@ TEST_P(NameLookUp, FailsSafely) {
     drinks::Outcome outcome;
     {
         WorkingDirectory inside(directory.path());
-        outcome = drinks::run_program(nullptr, console.fd(), io);
+        outcome = testing_support::run_on(nullptr, console.fd(), io);
     }
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     EXPECT_EQ(testing_support::lines(outcome), c.messages);
@@ -381,8 +412,8 @@ ChoosingRun run_choosing(const textfile::SystemIo& io) {
     ChoosingRun run;
     {
         WorkingDirectory inside(directory.path());
-        run.outcome = drinks::run_program(nullptr, {.format = drinks::Format::json, .code_page_from_text = true},
-                                          console.fd(), io);
+        run.outcome = testing_support::run_on(nullptr, console.fd(), io,
+                                              {.format = drinks::Format::json, .code_page_from_text = true});
     }
     run.messages = testing_support::lines(run.outcome);
     run.export_bytes = directory.read("drinks.json");

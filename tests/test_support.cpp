@@ -83,6 +83,11 @@ std::string repeated(const std::string& text, int count) {
     return all;
 }
 
+drinks::Outcome run_on(const char* operand, int console_fd, const textfile::SystemIo& io,
+                       const drinks::Choices& choices) {
+    return drinks::run_program(drinks::resolve_operand(operand, io), choices, {}, {.output = console_fd}, io);
+}
+
 std::vector<std::string> lines(const drinks::Outcome& outcome) {
     std::vector<std::string> all;
     for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {
@@ -156,6 +161,13 @@ ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), f
         ++self(context).folders_opened_;
         return textfile::system_io().open_folder(nullptr, path, folder);
     };
+    table_.make_folder = [](void* context, const char* path) {
+        if (self(context).make_folder_error_ != 0) {
+            errno = self(context).make_folder_error_;
+            return -1;
+        }
+        return textfile::system_io().make_folder(nullptr, path);
+    };
     table_.find_names = [](void* context, const textfile::Folder& folder, const char* name,
                            textfile::NameMatches* matches) { return self(context).find(folder, name, matches); };
     table_.open_for_reading = [](void* context, const textfile::Folder& folder, const char* name) {
@@ -173,7 +185,11 @@ ScriptedIo::ScriptedIo(std::string file_name) : table_(textfile::system_io()), f
             return textfile::system_io().read(nullptr, fd, buffer, n);
         });
     };
-    table_.write = [](void* context, int fd, const void* buffer, std::size_t count) {
+    table_.write = [](void* context, int fd, const void* buffer, std::size_t count) -> ssize_t {
+        if (fd >= 0 && fd == self(context).refused_writes_fd_) {
+            errno = self(context).refused_writes_error_;
+            return -1;
+        }
         return self(context).transfer(fd, count, [&](std::size_t n) {
             return textfile::system_io().write(nullptr, fd, buffer, n);
         });

@@ -64,6 +64,11 @@ std::string read_all(int fd);
 /// `text` written `count` times over.
 std::string repeated(const std::string& text, int count);
 
+/// The run of the program on `operand` (nullptr: the current folder) as
+/// the command line starts it, its banner and dots on `console_fd`.
+drinks::Outcome run_on(const char* operand, int console_fd, const textfile::SystemIo& io = textfile::system_io(),
+                       const drinks::Choices& choices = {});
+
 /// The lines a run's outcome has for standard error, in order.
 std::vector<std::string> lines(const drinks::Outcome& outcome);
 
@@ -144,6 +149,14 @@ public:
     /// Every look-up of a name that `name` matches in any case lists it
     /// too, as Windows lists every case a folder holds.
     void also_list(std::string name) { also_listed_.push_back(std::move(name)); }
+    /// Every write to the descriptor `fd`, another file than the one
+    /// scripted, is refused with `error`: a reader that went away.
+    void refuse_writes(int fd, int error) {
+        refused_writes_fd_ = fd;
+        refused_writes_error_ = error;
+    }
+    /// Making a folder fails with `error`.
+    void refuse_make_folder(int error) { make_folder_error_ = error; }
     /// How many folders were opened.
     std::size_t folders_opened() const { return folders_opened_; }
     /// Whether the console window is the program's alone.
@@ -183,6 +196,9 @@ private:
     bool vanish_after_listing_ = false;
     std::vector<std::string> also_listed_;
     std::size_t folders_opened_ = 0;
+    int make_folder_error_ = 0;
+    int refused_writes_fd_ = -1;
+    int refused_writes_error_ = 0;
     bool own_console_ = false;
     bool from_file_manager_ = false;
     bool refusing_ = false;

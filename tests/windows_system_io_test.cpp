@@ -54,7 +54,7 @@ TEST(WindowsFiles, FileInUseByAnotherProgramIsSaidSoAndNothingIsTouched) {
             const HeldExclusively other(directory.path() / name);
             ASSERT_TRUE(other.held()) << name;
             WorkingDirectory inside(directory.path());
-            outcome = drinks::run_program(nullptr, console.fd());
+            outcome = testing_support::run_on(nullptr, console.fd());
         }
         EXPECT_EQ(outcome.exit_status, 1) << name;
         EXPECT_EQ(testing_support::lines(outcome),

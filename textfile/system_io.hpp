@@ -114,6 +114,13 @@ struct SystemIo {
     /// fails) and fills `folder`. Something that is not a folder is refused
     /// with ENOTDIR. 0 or -1.
     int (*open_folder)(void* context, const char* path, Folder* folder);
+    /// Makes the folder `path`, one level, as `mkdir` does: its parent must
+    /// exist, and a file or folder already there is refused with EEXIST.
+    /// 0 or -1.
+    int (*make_folder)(void* context, const char* path);
+    /// Writes the last part of the current folder's path (its own name) to
+    /// `name`, which holds `size` bytes: "" for a root. 0 or -1.
+    int (*current_folder_name)(void* context, char* name, std::size_t size);
     /// Adds to `matches` every name `folder` holds that is `name` to DOS
     /// (see same_dos_name). Where the name exists exactly as asked, that
     /// may be the only one given. 0 or -1 when the folder cannot be read.

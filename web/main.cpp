@@ -11,6 +11,7 @@
 // with the very characters the exports hold, and the program's names of its
 // files, code pages and delimiters are the page's too, which spells none.
 
+#include "drinks/choice_words.hpp"
 #include "drinks/code_pages.hpp"
 #include "drinks/program.hpp"
 #include "textfile/system_io.hpp"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -54,7 +56,7 @@ EM_JS(void, post_converted, (double records), { Module.drinkconv.converted(recor
 
 /// The console is a descriptor no file can have, since standard output of
 /// the process is never used for the page.
-constexpr int console_fd = 1;
+constexpr int page_console = 1;
 
 // Each crossing to the worker script costs far more than a copy here, and
 // the program reads and writes a sector at a time: the bytes cross in
@@ -164,7 +166,7 @@ int open_for_writing(void* context, const textfile::Folder& folder, const char* 
 // once, which is what lets the page show them live.
 bool is_console(void* context, int fd) {
     PageIo& io = page_io(context);
-    return fd == console_fd || io.system->is_console(io.system->context, fd);
+    return fd == page_console || io.system->is_console(io.system->context, fd);
 }
 
 /// Takes the next piece of `input` from the page. The page hears how far
@@ -206,7 +208,7 @@ ssize_t read(void* context, int fd, void* buffer, std::size_t count) {
 ssize_t write(void* context, int fd, const void* buffer, std::size_t count) {
     PageIo& io = page_io(context);
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    if (fd == console_fd) {
+    if (fd == page_console) {
         append(io.console, bytes, count, [&io] { send_console(io); });
         return static_cast<ssize_t>(count);
     }
@@ -215,6 +217,13 @@ ssize_t write(void* context, int fd, const void* buffer, std::size_t count) {
         return static_cast<ssize_t>(count);
     }
     return io.system->write(io.system->context, fd, buffer, count);
+}
+
+// The page's files are in a folder of the worker's own making, whose name
+// is none of the user's: drinks.html's title names no folder.
+int current_folder_name(void*, char* name, std::size_t) {
+    name[0] = '\0';
+    return 0;
 }
 
 // Choosing the code page from the text reads each input through and then
@@ -264,6 +273,7 @@ const char* kind_name(drinks::WarningKind kind) {
     case drinks::WarningKind::codes_cut_short: return "codes-cut-short";
     case drinks::WarningKind::no_partner_line: return "no-partner-line";
     case drinks::WarningKind::records_left: return "records-left";
+    case drinks::WarningKind::lines_left: return "lines-left";
     case drinks::WarningKind::utf16_text: return "utf16-text";
     }
     return "records-left";
@@ -312,7 +322,9 @@ int run(const drinks::Choices& choices) {
     table.write = write;
     table.rewind = rewind;
     table.close = close;
-    const drinks::Outcome outcome = drinks::run_program(nullptr, choices, console_fd, table);
+    table.current_folder_name = current_folder_name;
+    const drinks::Outcome outcome =
+        drinks::run_program(drinks::resolve_operand(nullptr, table), choices, {}, {.output = page_console}, table);
     send_console(page_files);
     post_outcome(outcome);
     return outcome.exit_status;
@@ -325,26 +337,27 @@ int run(const drinks::Choices& choices) {
 /// page `code_page` names ("437", "850", "1252", "latin1", or "auto" for the
 /// one the text reads best in, which the outcome names), and for csv the
 /// fields separated by the delimiter `delimiter` names ("comma",
-/// "semicolon", "tab"). "" leaves the program's default of either, so that
+/// "semicolon", "tab"), each word read as the command line reads its
+/// option's value. "" leaves the program's default of the last two, so that
 /// ("report", "", "") is the program run without arguments. A name the
 /// program does not know, or a delimiter for another format, is wrong usage,
 /// and nothing runs.
 extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_run(const char* format, const char* code_page, const char* delimiter) {
-    drinks::Choices choices;
-    const std::optional<drinks::Format> chosen = drinks::format_named(format);
-    choices.code_page_from_text = drinks::same_ignoring_case(code_page, drinks::auto_code_page_name);
-    const std::optional<drinks::CodePage> page =
-        code_page[0] != '\0' && !choices.code_page_from_text ? drinks::code_page_named(code_page) : choices.code_page;
-    const bool delimited = delimiter[0] != '\0';
-    const std::optional<drinks::Delimiter> separator =
-        delimited ? drinks::delimiter_named(delimiter) : choices.delimiter;
-    if (!chosen || !page || !separator || (delimited && *chosen != drinks::Format::csv)) {
+    drinks::ChoiceWords words;
+    drinks::Message mistake;
+    if (!words.take(drinks::ChoiceKind::format, format, mistake)) {
         return drinks::status_wrong_usage;
     }
-    choices.format = *chosen;
-    choices.code_page = *page;
-    choices.delimiter = *separator;
-    return run(choices);
+    const std::pair<drinks::ChoiceKind, const char*> optional[] = {
+        {drinks::ChoiceKind::code_page, code_page},
+        {drinks::ChoiceKind::delimiter, delimiter},
+    };
+    for (const auto& [kind, word] : optional) {
+        if (word[0] != '\0' && !words.take(kind, word, mistake)) {
+            return drinks::status_wrong_usage;
+        }
+    }
+    return words.agree(mistake) ? run(words.choices) : drinks::status_wrong_usage;
 }
 
 /// The program's files, for the page, which spells none of their names:

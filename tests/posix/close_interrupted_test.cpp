@@ -90,7 +90,7 @@ TEST(PosixClose, InterruptedCloseOfTheReportIsNoFailure) {
     {
         const InterruptedClose interrupted("drinks.out", EINTR);
         WorkingDirectory inside(directory.path());
-        outcome = drinks::run_program(nullptr, console.fd());
+        outcome = testing_support::run_on(nullptr, console.fd());
         EXPECT_EQ(interrupted_count, 1);
     }
     EXPECT_EQ(outcome.exit_status, 0);

@@ -31,6 +31,23 @@ int open_folder(void*, const char* path, Folder* folder) {
     return folder->fd >= 0 ? 0 : -1;
 }
 
+int make_folder(void*, const char* path) { return ::mkdir(path, 0777); }
+
+int current_folder_name(void*, char* name, std::size_t size) {
+    char path[path_capacity];
+    if (::getcwd(path, sizeof path) == nullptr) {
+        return -1;
+    }
+    const char* last = std::strrchr(path, '/');
+    const char* own = last != nullptr ? last + 1 : path;
+    if (std::strlen(own) >= size) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::strcpy(name, own);
+    return 0;
+}
+
 int find_names(void*, const Folder& folder, const char* name, NameMatches* matches) {
     // The name as asked always wins, so the folder is read only without it.
     struct stat status {};
@@ -117,6 +134,8 @@ int close(void*, int fd) {
 constexpr SystemIo posix_io{
     .context = nullptr,
     .open_folder = open_folder,
+    .make_folder = make_folder,
+    .current_folder_name = current_folder_name,
     .find_names = find_names,
     .open_for_reading = open_for_reading,
     .open_for_writing = open_for_writing,

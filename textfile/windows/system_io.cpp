@@ -52,6 +52,9 @@ int errno_for(DWORD error) {
         return EPIPE;
     case ERROR_INVALID_HANDLE:
         return EBADF;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
     case ERROR_DIRECTORY:
         return ENOTDIR;
     case ERROR_FILENAME_EXCED_RANGE:
@@ -125,6 +128,30 @@ int open_folder(void*, const char* path, Folder* folder) {
         errno = ENOTDIR;
         return -1;
     }
+    return 0;
+}
+
+int make_folder(void*, const char* path) { return CreateDirectoryA(path, nullptr) ? 0 : failed(); }
+
+int current_folder_name(void*, char* name, std::size_t size) {
+    char path[path_capacity];
+    const DWORD length = GetCurrentDirectoryA(sizeof path, path);
+    if (length == 0) {
+        return failed();
+    }
+    if (length >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::size_t start = length;
+    while (start > 0 && !is_path_separator(path[start - 1])) {
+        --start;
+    }
+    if (length - start >= size) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(name, path + start, length - start + 1);
     return 0;
 }
 
@@ -305,6 +332,8 @@ int close(void*, int fd) { return _close(fd); }
 constexpr SystemIo windows_io{
     .context = nullptr,
     .open_folder = open_folder,
+    .make_folder = make_folder,
+    .current_folder_name = current_folder_name,
     .find_names = find_names,
     .open_for_reading = open_for_reading,
     .open_for_writing = open_for_writing,
@@ -359,6 +388,7 @@ const char* describe(int error) {
     case ENOMEM: return "Cannot allocate memory";
     case ENOTDIR: return "Not a directory";
     case ENAMETOOLONG: return "File name too long";
+    case EEXIST: return "File exists";
     default: return std::strerror(error);
     }
 }

@@ -75,7 +75,7 @@ class ConversionCases:
         # Python's codecs, but for the five bytes Windows-1252 leaves
         # undefined (see decoded()); the program's tables are its own.
         # Each away from the default and back.
-        for code_page in ("850", "1252", "latin1", "437"):
+        for code_page in ("850", "1252", "latin1", "utf8", "437"):
             with self.subTest(code_page=code_page):
                 self.assertEqual(self.show_report_as(code_page), decoded(report, CODECS[code_page]))
 

@@ -150,7 +150,12 @@ def run_native(directory, *options, output="drinks.out"):
 def decoded(report, code_page):
     """What the page is to show for `report`: one character per byte, CR LF
     as a line break. Windows-1252 leaves five bytes undefined; the page
-    shows them as the control characters of the same number."""
+    shows them as the control characters of the same number. From UTF-8,
+    what is no UTF-8 is U+FFFD, as Python's decoder and the browsers'
+    replace it."""
+    if code_page == "utf-8":
+        return report.decode("utf-8", errors="replace").replace("\r\n", "\n")
+
     def character(byte):
         try:
             return bytes([byte]).decode(code_page)
@@ -161,7 +166,7 @@ def decoded(report, code_page):
 
 # The page's code pages, by the program's names for them, and Python's
 # codecs for the same.
-CODECS = {"437": "cp437", "850": "cp850", "1252": "cp1252", "latin1": "latin-1"}
+CODECS = {"437": "cp437", "850": "cp850", "1252": "cp1252", "latin1": "latin-1", "utf8": "utf-8"}
 
 
 def shown_console(stdout):
@@ -451,18 +456,26 @@ class PageTestCase(unittest.TestCase):
     def choose(self, id, path):
         self.element(id).send_keys(str(path))
 
-    def native_export(self, directory, export, code_page="437", delimiter=None):
+    def native_export(self, directory, export, code_page="437", delimiter=None, lines_left=False):
         """The program's export of the database in `directory`, made in a
-        copy of it."""
+        copy of it; with `lines_left`, drinks2.dat has lines left after the
+        last drink's, which the program warns of."""
         copy = self.database((directory / "drinks1.dat").read_bytes(), (directory / "drinks2.dat").read_bytes())
         options = [f"--delimiter={delimiter}"] if delimiter else []
         written, _, messages, status = run_native(copy, f"--format={export}", f"--code-page={code_page}", *options,
                                                   output=f"drinks.{export}")
+        self.assertEqual(status, 0)
         # A code page chosen from accented text is said, on a line of its own.
         said = [line for line in messages if not (code_page == "auto" and re.fullmatch(
             r"drinkconv: chose code page \S+ \(.*\) for the accented letters", line))]
-        self.assertEqual((status, said), (0, []))
-        return written
+        if lines_left:
+            self.assertEqual(len(said), 1)
+            self.assertRegex(said[0], r"^drinkconv: drinks2\.dat: \d+ lines after the last drink's$")
+        else:
+            self.assertEqual(said, [])
+        # Run in its folder, the program titles drinks.html by the folder's
+        # name; the page's folder is none of the user's, and names none.
+        return written.replace(f"Drinks of {copy.name} (".encode(), b"Drinks (") if export == "html" else written
 
     def database(self, drinks1, drinks2, name1="drinks1.dat", name2="drinks2.dat"):
         """A directory holding the two inputs under the names given."""

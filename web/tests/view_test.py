@@ -239,6 +239,11 @@ class DrinksView(AxeChecks, PageTestCase):
             ("Windows-1252", (b"Planter\x92s Punch 21 13  3451234 Cr\xe8me br\xfbl\xe9e\r\n", b"Caf\xe9\r\n"),
              "1252"),
             ("code page 850", (b"Lim\xc6o 21 13  3451234 Cacha\x87a\r\n", b"Sm\x9brrebr\x9bd, caf\x82\r\n"), "850"),
+            # Windows text with curly quotes by its words and the euro, and
+            # UTF-8 as an editor saves it today.
+            ("Windows-1252 quotes", (b"Le Caf\xe9 21 13  3451234 \x93Grand\x94 cru\r\n", b"Costs \x805\r\n"), "1252"),
+            ("UTF-8", (b"Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9e 21 13  3451234 Pi\xc3\xb1a \xe2\x80\x9cfine\xe2\x80\x9d\r\n",
+                       b"Sch\xc3\xbctteln\r\n"), "utf8"),
             ("ASCII alone", (b"Margarita 21 13  3451234 Tequila, lime\r\n", b"Shake well.\r\n"), "437"),
         )
         for name, (drinks1, drinks2), code_page in databases:
@@ -267,7 +272,7 @@ class DrinksView(AxeChecks, PageTestCase):
         drinks1 = (generated / "drinks1.dat").read_bytes()
         end = drinks1.index(b"\r\n", 1024 * 1024) + 2
         directory = self.database(drinks1[:end] + b"\x1a" + drinks1[end:], (generated / "drinks2.dat").read_bytes())
-        native = json.loads(self.native_export(directory, "json", code_page="auto"))
+        native = json.loads(self.native_export(directory, "json", code_page="auto", lines_left=True))
         self.converted(directory)
         self.wait_for(lambda: self.driver.execute_script(
             "return document.getElementById('codepage').value") == native["code_page"], "the page to choose")
