@@ -42,8 +42,8 @@ constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 
 /// drinks.html holds its JSON in script elements of this many records
 /// each: an engine makes one string of each (Chromium's are at most 2^29
-/// characters long), and WebKit's parser copies a script's text whole for
-/// each piece of it that arrives, which grows as the square of one long one.
+/// characters long), and WebKit parses one long script in a time that grows
+/// faster than its length (466 s for 1,000,000 drinks in one, 11 s cut so).
 constexpr std::uint64_t records_per_script = 4096;
 constexpr std::string_view data_script = "<script type=\"application/json\" class=\"drinks-data\">";
 

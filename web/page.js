@@ -447,7 +447,7 @@ function listDrinks(keep) {
     const source = `The drinks of ${page.names.drinks1} and ${page.names.drinks2}, decoded from ${codePageShown().label}` +
                    `${chosenFromText()}, as the report is shown.`;
     const warnings = report.warnings;
-    const none = `${page.names.drinks1} holds no drinks${report.files.drinks1.size === 0 ? ': it is empty' : ''}.`;
+    const none = noDrinks(report.files);
     drinksView.showBlob(outcome.file.blob, {name: page.names[page.program.listed], source, warnings, keep, none})
       .then(listed => {
         if (listed && page.listing === listing && page.sightOwed) {
@@ -653,11 +653,16 @@ function adviceFor(failures) {
   return 'The conversion failed: reload the page and convert again.';
 }
 
+// What a database of no drinks says, naming the file that held none.
+function noDrinks(files) {
+  return `${page.names.drinks1} holds no drinks${files.drinks1.size === 0 ? ': it is empty' : ''}.`;
+}
+
 function summaryOf(output, outcome, size, run) {
   const saved = run.savedAs ? `, written to ${run.savedAs}` : '';
   const parts = [`Converted ${plural(outcome.converted, 'drink')}: ${output} holds ${readableSize(size)}${saved}.`];
   if (outcome.converted === 0) {
-    parts.push(`${page.names.drinks1} holds no drinks${run.files.drinks1.size === 0 ? ': it is empty' : ''}.`);
+    parts.push(noDrinks(run.files));
   }
   if (outcome.warnings.length === 0) {
     parts.push('No warnings.');
