@@ -38,7 +38,10 @@ FORMULA_STARTS = "=+-@"
 
 def decode(data, code_page):
     """The bytes as Python's codecs read them; windows-1252 as browsers do,
-    with the five bytes it leaves undefined as the C1 controls."""
+    with the five bytes it leaves undefined as the C1 controls; UTF-8 with
+    U+FFFD for what is no UTF-8."""
+    if code_page == "utf8":
+        return data.decode("utf-8", errors="replace")
     if code_page == "1252":
         return "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in data)
     return data.decode({"437": "cp437", "850": "cp850", "latin1": "latin-1"}[code_page])
@@ -182,7 +185,13 @@ SHAPES = [
     ("codes_with_a_comma_and_a_quote", b'Sour 8,"    \n', b"Stir.\n",
      [record(1, "Sour", '8,"    \n', ["Sour"], [], [], [], "", "Stir.")], None, "437"),
     ("empty_database", b"", b"", [], None, "437"),
-    every_byte("437"), every_byte("850"), every_byte("1252"), every_byte("latin1"),
+    every_byte("437"), every_byte("850"), every_byte("1252"), every_byte("latin1"), every_byte("utf8"),
+    # An editor's UTF-8: its mark at the start is no text; the line
+    # separator, which ends a script's line, stays in the data.
+    ("utf8_with_its_mark", b"\xef\xbb\xbf Pi\xc3\xb1a 21 13  3451234 Caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x8d\xb9\n",
+     b"\xe2\x80\x9cfine\xe2\x80\x9d\n",
+     [record(1, "Pi\u00f1a", *list(SAMPLE.values())[2:7], "Caf\u00e9 \u2028 \U0001f379", "\u201cfine\u201d")], None,
+     "utf8"),
     ("labels_and_text_holding_each_delimiter", b"Gin;Tonic\t21 13  3451234 a,b;c\td\n", b"x\ty;z,w\n",
      [record(1, "Gin;Tonic", *list(SAMPLE.values())[2:7], "a,b;c\td", "x\ty;z,w")], None, "437"),
 ]
