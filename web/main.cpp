@@ -334,7 +334,7 @@ int run(const drinks::Choices& choices) {
 
 /// The run that writes the format `format` names as the command line takes
 /// it ("report", "csv", "json", "html"), with the text decoded from the code
-/// page `code_page` names ("437", "850", "1252", "latin1", or "auto" for the
+/// page `code_page` names ("437", "850", "1252", "latin1", "utf8", or "auto" for the
 /// one the text reads best in, which the outcome names), and for csv the
 /// fields separated by the delimiter `delimiter` names ("comma",
 /// "semicolon", "tab"), each word read as the command line reads its

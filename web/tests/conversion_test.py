@@ -85,7 +85,8 @@ class ConversionCases:
             # Every byte value in every code page: the decoding, the CSV
             # quoting and the JSON escapes of all of them.
             ("every byte value", (("csv", "850"), ("json", "850"), ("csv", "1252"), ("json", "1252"),
-                                  ("csv", "latin1"), ("json", "latin1"), ("csv", "437"), ("json", "437"))),
+                                  ("csv", "latin1"), ("json", "latin1"), ("csv", "utf8"), ("json", "utf8"),
+                                  ("csv", "437"), ("json", "437"))),
         ):
             with self.subTest(database=database):
                 self.open_page()
