@@ -36,12 +36,9 @@ const DrinksIndex = (() => {
 
   // The folded texts: for each block of drinks, their names, texts and
   // notes, each ended by a line feed (no field holds one, nor a term of a
-  // search, so none spans two), and where each drink starts in it; and
-  // each name's sort key, and whether its name is plain.
+  // search, so none spans two), and where each drink starts in it.
   function* fold(drinks, index) {
     index.blocks = [];
-    index.keys = new Uint16Array(columns * drinks.count);
-    index.plain = new Uint8Array(drinks.count);
     for (let first = 0; first < drinks.count; first += blockSize) {
       const last = Math.min(drinks.count, first + blockSize);
       const parts = [];
@@ -54,10 +51,6 @@ const DrinksIndex = (() => {
       for (let at = 1; at < starts.length; ++at) {
         end = text.indexOf('\n', text.indexOf('\n', text.indexOf('\n', end + 1) + 1) + 1);
         starts[at] = end + 1;
-      }
-      for (let at = first; at < last; ++at) {
-        pack(text, starts[at - first], index.keys, at, drinks.count);
-        index.plain[at] = isPlain(drinks.name[at]);
       }
       index.blocks.push({first, text, starts});
       if (first % stride === 0) {
@@ -285,13 +278,23 @@ const DrinksIndex = (() => {
     return from;
   }
 
-  // The drinks in the order of their names: by their keys (made as they
-  // were folded), then by the collator between two drinks whose keys tie or whose names are not
-  // plain (or all, where the locale orders plain names otherwise), which
-  // then finds them all but in order.
+  // The drinks in the order of their names: by their keys, made from the
+  // folded names, then by the collator between two drinks whose keys tie
+  // or whose names are not plain (or all, where the locale orders plain
+  // names otherwise), which then finds them all but in order.
   function* sortByName(drinks, index, collator) {
     const count = drinks.count;
-    const {keys, plain} = index;
+    const keys = new Uint16Array(columns * count);
+    const plain = new Uint8Array(count);
+    for (const {first, text, starts} of index.blocks) {
+      for (let at = 0; at + 1 < starts.length; ++at) {
+        pack(text, starts[at], keys, first + at, count);
+        plain[first + at] = isPlain(drinks.name[first + at]);
+      }
+      if (first % stride === 0) {
+        yield first;
+      }
+    }
     const order = yield* radixSort(keys, count);
     const names = drinks.name;
     const trusted = keysDecide(collator);
