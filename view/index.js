@@ -59,15 +59,6 @@ const DrinksIndex = (() => {
     }
   }
 
-  // A sort key for each name: the folded name, each run of digits led by
-  // its length so that 9 comes before 10, as the collator has it.
-  function keyOf(block, at) {
-    const name = block.text.slice(block.starts[at], block.text.indexOf('\n', block.starts[at]));
-    return /\d/.test(name)
-      ? name.replace(/\d+/g, run => { const digits = run.replace(/^0+(?=\d)/, ''); return String.fromCharCode(48 + Math.min(9, digits.length)) + digits; })
-      : name;
-  }
-
   // Sorts `order` in place by `compare`: runs of `run` sorted by
   // insertion, then merged from the bottom, two runs already in order
   // taken as they are.
@@ -140,41 +131,176 @@ const DrinksIndex = (() => {
     }
   }
 
-  // Six bits of each of a key's characters, eight to a number, in the
-  // order of the characters (most of them letters, digits, spaces and
-  // punctuation): keys whose numbers differ compare as their numbers do.
+  // A sort key for each name is its folded text, each run of digits led
+  // by its length so that 9 comes before 10, as the collator has it. Its
+  // first 24 characters are kept as six bits each (in the order of the
+  // characters: most of them letters, digits, spaces and punctuation), two
+  // to a number, in twelve columns of a number for each drink: keys whose
+  // numbers differ compare as their numbers do.
+  const columns = 12;
   const sixBits = new Uint8Array(128).map((_, code) =>
     code < 0x20 ? 0 : code < 0x3A ? code - 0x1F : code < 0x61 ? 27 : code < 0x7B ? code - 0x45 : 54);
 
-  function prefixOf(key, from) {
-    let prefix = 0;
-    for (let at = from; at < from + 8; ++at) {
-      const code = key.charCodeAt(at);
-      prefix = prefix * 64 + (at >= key.length ? 0 : code < 128 ? sixBits[code] : 55);
-    }
-    return prefix;
+  function isDigit(code) {
+    return code >= 48 && code <= 57;
   }
 
-  // The drinks in the order of their names: first by their keys, compared
-  // as numbers and plain strings, then by the collator itself, which then
-  // finds them all but in order.
-  function* sortByName(drinks, index, collator) {
-    const keys = new Array(drinks.count);
-    const prefixes = new Float64Array(drinks.count * 2);
-    for (const block of index.blocks) {
-      for (let at = 0; at + 1 < block.starts.length; ++at) {
-        const key = keyOf(block, at);
-        keys[block.first + at] = key;
-        prefixes[2 * (block.first + at)] = prefixOf(key, 0);
-        prefixes[2 * (block.first + at) + 1] = prefixOf(key, 8);
+  // The first characters of the key of the folded name at text[from..]
+  // (up to a line feed), six bits each, into `codes`; returns how many.
+  function keyCodes(text, from, codes) {
+    let length = 0;
+    for (let at = from; length < codes.length;) {
+      const code = text.charCodeAt(at);
+      if (code === 10 || !(code >= 0)) {
+        break;
       }
-      yield block.first;
+      if (!isDigit(code)) {
+        codes[length++] = code < 128 ? sixBits[code] : 55;
+        at += 1;
+        continue;
+      }
+      // A run of digits: its length first, without leading zeros.
+      while (text.charCodeAt(at) === 48 && isDigit(text.charCodeAt(at + 1))) {
+        at += 1;
+      }
+      let end = at;
+      while (isDigit(text.charCodeAt(end))) {
+        end += 1;
+      }
+      codes[length++] = sixBits[48 + Math.min(9, end - at)];
+      for (; at < end && length < codes.length; ++at) {
+        codes[length++] = sixBits[text.charCodeAt(at)];
+      }
+      at = end;
     }
-    const order = Int32Array.from({length: drinks.count}, (_, at) => at);
-    yield* mergeSort(order, (a, b) => prefixes[2 * a] - prefixes[2 * b] || prefixes[2 * a + 1] - prefixes[2 * b + 1] ||
-      (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : a - b));
+    return length;
+  }
+
+  // Puts the key of the folded name at text[from..] into `keys`, as drink
+  // `drink` of `count`, two codes to a column (the columns after it stay 0).
+  const codes = new Uint8Array(2 * columns);
+  function pack(text, from, keys, drink, count) {
+    const length = keyCodes(text, from, codes);
+    for (let code = 0; code < length; code += 2) {
+      keys[(code >> 1) * count + drink] = codes[code] * 64 + (code + 1 < length ? codes[code + 1] : 0);
+    }
+  }
+
+  function compareKeys(keys, count, a, b) {
+    for (let column = 0; column < columns * count; column += count) {
+      const by = keys[column + a] - keys[column + b];
+      if (by !== 0) {
+        return by;
+      }
+    }
+    return 0;
+  }
+
+  // Whether a name is of letters, digits and spaces alone, with no number
+  // of more than nine digits: the kind whose order its key may decide.
+  function isPlain(name) {
+    let digits = 0;
+    for (let at = 0; at < name.length; ++at) {
+      const code = name.charCodeAt(at);
+      if (isDigit(code)) {
+        digits += 1;
+        if (digits > 9) {
+          return 0;
+        }
+        continue;
+      }
+      digits = 0;
+      const lower = code | 0x20;
+      if (code !== 0x20 && !(lower >= 0x61 && lower <= 0x7A)) {
+        return 0;
+      }
+    }
+    return 1;
+  }
+
+  // Whether the collator orders plain names as their keys do: checked on
+  // every text of one or two plain characters, where a locale that joins
+  // two letters into one, orders a letter apart, or passes over spaces
+  // shows it.
+  function keysDecide(collator) {
+    const alphabet = ' 0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ';
+    const texts = [...alphabet];
+    for (const first of alphabet) {
+      for (const second of alphabet) {
+        texts.push(first + second);
+      }
+    }
+    texts.sort(collator.compare);
+    const keys = new Uint16Array(columns * texts.length);
+    texts.forEach((text, place) => pack(folded(text) + '\n', 0, keys, place, texts.length));
+    for (let at = 1; at < texts.length; ++at) {
+      const byKey = compareKeys(keys, texts.length, at - 1, at);
+      if (byKey > 0 || (byKey < 0 && collator.compare(texts[at - 1], texts[at]) === 0)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The drinks in the order of their keys, ties in their own order: by
+  // their keys' numbers from the last column to the first, each a stable
+  // counting sort (a column all the same passed over).
+  function* radixSort(keys, count) {
+    let from = new Int32Array(count);
+    for (let at = 0; at < count; ++at) {
+      from[at] = at;
+    }
+    let to = new Int32Array(count);
+    const places = new Int32Array(4097);
+    for (let column = columns - 1; column >= 0; --column) {
+      const values = keys.subarray(column * count, (column + 1) * count);
+      places.fill(0);
+      for (let at = 0; at < count; ++at) {
+        places[values[at] + 1] += 1;
+      }
+      if (places.includes(count)) {
+        continue;
+      }
+      for (let value = 1; value < places.length; ++value) {
+        places[value] += places[value - 1];
+      }
+      yield 0;
+      for (let first = 0; first < count; first += stride) {
+        const last = Math.min(count, first + stride);
+        for (let at = first; at < last; ++at) {
+          const drink = from[at];
+          to[places[values[drink]]++] = drink;
+        }
+        yield last;
+      }
+      [from, to] = [to, from];
+    }
+    return from;
+  }
+
+  // The drinks in the order of their names: by their keys, made from the
+  // folded names, then by the collator between two drinks whose keys tie
+  // or whose names are not plain (or all, where the locale orders plain
+  // names otherwise), which then finds them all but in order.
+  function* sortByName(drinks, index, collator) {
+    const count = drinks.count;
+    const keys = new Uint16Array(columns * count);
+    const plain = new Uint8Array(count);
+    for (const {first, text, starts} of index.blocks) {
+      for (let at = 0; at + 1 < starts.length; ++at) {
+        pack(text, starts[at], keys, first + at, count);
+        plain[first + at] = isPlain(drinks.name[first + at]);
+      }
+      if (first % stride === 0) {
+        yield first;
+      }
+    }
+    const order = yield* radixSort(keys, count);
     const names = drinks.name;
-    yield* settle(order, (a, b) => collator.compare(names[a], names[b]) || a - b);
+    const trusted = keysDecide(collator);
+    // A name the same as another is the same to the collator too.
+    yield* settle(order, (a, b) => (trusted && plain[a] & plain[b] ? compareKeys(keys, count, a, b) : 0) ||
+      (names[a] === names[b] ? 0 : collator.compare(names[a], names[b])) || a - b);
     index.byName = order;
   }
 

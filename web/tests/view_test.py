@@ -97,6 +97,42 @@ def hostile_database():
     return drinks1, drinks2
 
 
+# The view's order by name of names made of pieces where locales differ
+# (letters some join into one, as ch, aa and ll, or order apart, as ö, y
+# and I; spaces, marks, case; numbers short, long and led by zeros), some
+# of letters, digits and spaces alone, against the collator's own sort, in
+# each locale given: where the first differs, by locale.
+SORT_IN_LOCALES = """
+const locales = arguments[0];
+const pieces = ['a', 'b', 'c', 'h', 'ch', 'CH', 'aa', 'y', 'i', 'I', '\u0131', 'k', 'z', 'Z', 'v', 'w', 'o', '\u00f6',
+                '\u00d6', 'e', '\u00e9', 'll', 'ss', '\u00df', '\u00e6', ' ', '  ', '-', "'", '.', '&', '0', '00', '7', '9',
+                '10', '999999999', '1000000000', '12345678901'];
+let seed = 1;
+const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
+const differing = {};
+for (const locale of locales) {
+  for (const plain of [false, true]) {
+    const name = Array.from({length: 4000}, () => {
+      const text = Array.from({length: 1 + Math.floor(random() * 6)}, () => pieces[Math.floor(random() * pieces.length)]).join('');
+      return plain ? text.replace(/[^A-Za-z0-9 ]/g, 'q') : text;
+    });
+    const drinks = {count: name.length, name, text: name.map(() => 't'), notes: name.map(() => '')};
+    const collator = new Intl.Collator(locale, {numeric: true});
+    const index = {};
+    for (const steps of [DrinksIndex.fold(drinks, index), DrinksIndex.sortByName(drinks, index, collator)]) {
+      while (!steps.next().done) {}
+    }
+    const expected = name.map((_, at) => at).sort((a, b) => collator.compare(name[a], name[b]) || a - b);
+    const at = expected.findIndex((drink, place) => index.byName[place] !== drink);
+    if (at >= 0) {
+      differing[`${locale}${plain ? ', plain names' : ''}`] = [name[expected[at]], name[index.byName[at]]];
+    }
+  }
+}
+return differing;
+"""
+
+
 class DrinksView(AxeChecks, PageTestCase):
     """The drinks view in the page, from file://."""
 
@@ -344,6 +380,13 @@ class DrinksView(AxeChecks, PageTestCase):
                     "const select = document.getElementById('drinks-sort'); select.value = 'name';"
                     "select.dispatchEvent(new Event('change'));")
                 self.assertEqual([card["name"] for card in self.cards()], order)
+
+    def test_the_order_by_name_is_the_collators_in_every_locale(self):
+        # The locales whose collator orders plain names as their keys do,
+        # and those that do not (joining letters, ordering a letter apart,
+        # passing over spaces, dotting the I).
+        locales = ["en-US", "sv-SE", "de-DE", "fr-CA", "ja-JP", "cs-CZ", "da-DK", "th-TH", "tr-TR", "lt-LT"]
+        self.assertEqual(self.driver.execute_script(SORT_IN_LOCALES, locales), {})
 
     def test_the_view_works_from_the_keyboard_alone(self):
         self.converted(EXAMPLES)
