@@ -8,7 +8,9 @@
 #include "textfile/text_block.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace drinks {
 
@@ -193,10 +195,13 @@ void ExportSink::start() {
             write_page(view_page_heading);
             write_title();
             write_page(view_page_start);
+            write_layout();
             write(data_script);
             output_.put('\n');
         }
-        write("{\"format\": \"drinkconv-1\", \"code_page\": \"");
+        write("{\"format\": \"");
+        write(json_format_name);
+        write("\", \"code_page\": \"");
         write(code_page_name(code_page_));
         write("\", \"records\": [");
     }
@@ -249,6 +254,20 @@ void ExportSink::finish() {
         write("</script>");
         write_page(view_page_end);
     }
+}
+
+/// What the page's view checks its drinks against, from the program that
+/// wrote them: the format's name and how many codes a whole coded run
+/// holds.
+void ExportSink::write_layout() {
+    char positions[4];
+    const auto written = std::to_chars(std::begin(positions), std::end(positions), CodedRun::positions);
+    write("<script type=\"application/json\" id=\"drinks-layout\">{\"format\": \"");
+    write(json_format_name);
+    write("\", \"codePositions\": ");
+    write({positions, static_cast<std::size_t>(written.ptr - positions)});
+    write("}</script>");
+    output_.put('\n');
 }
 
 /// The page around the records, which holds its line ends as the file has

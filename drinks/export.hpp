@@ -22,6 +22,11 @@ namespace drinks {
 
 struct PageText;
 
+/// The name the JSON gives its own format, which the drinks view checks
+/// before it lists a file. A change that a reader of the old format would
+/// misread needs a new name.
+inline constexpr char json_format_name[] = "drinkconv-1";
+
 /// A record's number in decimal, kept as text: a record costs a digit's
 /// increment rather than a division per digit.
 class RecordNumber {
@@ -107,6 +112,7 @@ private:
     void write_missing();
     void write_page(const PageText& text);
     void write_title();
+    void write_layout();
     void write_short(const textfile::ShortText& text, std::size_t length);
     void write_byte(unsigned char byte);
     void write(std::string_view bytes);

@@ -107,7 +107,9 @@ def records_of_html(data, json_data):
     assert not any(c in embedded for c in b"<>&"), "no text of the data can end its element or start markup"
     assert json.loads(embedded.decode("utf-8")) == json.loads(json_data.decode("utf-8")), "the records of drinks.json"
     assert all(piece.startswith(b"\r\n{\"record\":") for piece in pieces[1:]), "each piece of the data starts with a record"
-    assert data.lower().count(b"<script") == len(pieces) + 1, "the data and the view only"
+    layout = b'<script type="application/json" id="drinks-layout">{"format": "drinkconv-1", "codePositions": 14}</script>'
+    assert data.count(layout) == 1 and data.index(layout) < data.index(HTML_DATA_START), "what the data is, before it"
+    assert data.lower().count(b"<script") == len(pieces) + 2, "what the data is, the data and the view only"
 
 
 def as_csv_text(text):

@@ -5,21 +5,20 @@
 // million drinks is longer. The records go into columns as they are read,
 // each field one array for all the drinks, not one object per drink:
 //
-//   const reader = DrinksReader.create();
+//   const reader = DrinksReader.create(layout);
 //   reader.push(piece);  // as often as there are pieces
 //   const drinks = reader.end();
 //
 // push and end throw a DrinksReader.NotDrinks for anything but a drinks
 // file of the format the program writes (doc/drinks.schema.json), in any
-// layout of its white space.
+// layout of its white space. The program names what the reader checks a
+// file against, `layout`: {format, codePositions}, the name the JSON
+// gives its format and how many codes a whole coded run holds (a record
+// with fewer was cut short).
 
 'use strict';
 
 const DrinksReader = (() => {
-  // The format the program writes, and how many codes a whole coded run
-  // holds (doc/drinks.schema.json): a record with fewer was cut short.
-  const format = 'drinkconv-1';
-  const codePositions = 14;
   const fields = ['drink_type', 'temperature', 'serve_at', 'seasons'];
   // A drink's marks, one bit each, as the program's warnings name them.
   const marks = {'codes-cut-short': 1, 'no-partner-line': 2};
@@ -59,7 +58,7 @@ const DrinksReader = (() => {
     };
   }
 
-  function take(drinks, record) {
+  function take(drinks, record, codePositions) {
     if (!isRecord(record)) {
       throw new NotDrinks('a record is not one of the program\'s');
     }
@@ -149,7 +148,7 @@ const DrinksReader = (() => {
 
   // The file's one object: its members, the records among them taken a
   // run of whole records at a time.
-  function create() {
+  function create({format, codePositions}) {
     const drinks = columns();
     const members = {};
     // What is being read: the object's start, a member's name, its value,
@@ -237,7 +236,7 @@ const DrinksReader = (() => {
       const run = () => {
         if (first >= 0) {
           for (const record of parse(`[${text.slice(first, end)}]`)) {
-            take(drinks, record);
+            take(drinks, record, codePositions);
           }
         }
       };
@@ -310,5 +309,5 @@ const DrinksReader = (() => {
     };
   }
 
-  return {create, NotDrinks, format, fields, marks};
+  return {create, NotDrinks, fields, marks};
 })();

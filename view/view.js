@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The drinks view: every record of a drinks.json (format drinkconv-1, as
-// the program writes it) as a card, with a search, the four coded fields as
+// The drinks view: every record of a drinks.json (as the program writes
+// it) as a card, with a search, the four coded fields as
 // facets, a sort and a print layout. It stands alone, needing nothing of
 // the page around it but an element to fill, so that any page holding the
 // program's JSON can show the same view:
 //
-//   const view = DrinksView.create(element);
-//   view.showBlob(blob, {source: 'where the drinks came from'});
+//   const view = DrinksView.create(element, {layout});
+//   view.showBlob(blob, {layout, source: 'where the drinks came from'});
 //   view.status('loading', 'Listing the drinks…');
 //
 // showText(text, options) lists a whole text at once, showScripts(scripts,
 // options) the texts of script elements one after another (drinks.html).
+// `layout` is what the program names its JSON by (DrinksReader.create):
+// each show is given it, and create too where the view has its own
+// control for opening a saved file.
 //
 // The drinks are read as they come (reader.js), never as one text, into
 // columns, and indexed and filtered (index.js) in slices of at most
@@ -18,7 +21,8 @@
 // while they run.
 //
 // create(element, {opens: false}) leaves out the view's own control for
-// opening a saved file, for a page that holds its drinks itself.
+// opening a saved file, for a page that holds its drinks itself or opens
+// them with a control of its own.
 //
 // Every text from the data goes in as text (textContent, append), never as
 // markup.
@@ -620,7 +624,7 @@ const DrinksView = (() => {
     openInput.addEventListener('change', () => {
       const file = openInput.files[0];
       if (file) {
-        view.openFile(file).then(listed => {
+        view.openFile(file, settings.layout).then(listed => {
           if (listed && view.onOpen) {
             view.onOpen(file);
           }
@@ -735,31 +739,32 @@ const DrinksView = (() => {
       status(container.dataset.view === 'loading' ? 'failed' : 'refused', sentence);
     }
 
-    function notDrinks(name) {
+    function notDrinks(name, layout) {
       return `${name || 'The file'} is not a drinks file that drinkconv wrote ` +
-             `(JSON of format ${DrinksReader.format}): nothing else has changed.`;
+             `(JSON of format ${layout.format}): nothing else has changed.`;
     }
 
     // The text of a drinks.json, whole: listed, or refused with one
     // sentence and nothing else changed. Returns whether it was listed.
     view.showText = (text, options) => {
-      const reader = DrinksReader.create();
+      const reader = DrinksReader.create(options.layout);
       let drinks;
       try {
         reader.push(text);
         drinks = reader.end();
       } catch (error) {
-        refuse(notDrinks(options.name));
+        refuse(notDrinks(options.name, options.layout));
         return false;
       }
       show(drinks, options);
       return true;
     };
 
-    // What a failure to read `name` says.
-    function unread(name, error) {
+    // What a failure to read the file the show's `options` name says.
+    function unread(options, error) {
+      const name = options.name || 'The file';
       if (error instanceof DrinksReader.NotDrinks) {
-        return notDrinks(name);
+        return notDrinks(name, options.layout);
       }
       if (error.name === 'NotFoundError') {
         return `${name} is gone: it was moved or deleted since it was chosen; nothing else has changed.`;
@@ -782,7 +787,7 @@ const DrinksView = (() => {
       const token = {};
       state.reading = token;
       setBusy();
-      const reader = DrinksReader.create();
+      const reader = DrinksReader.create(options.layout);
       let sliceEnd = performance.now() + sliceTime;
       const answered = () => new Promise(resolve => setTimeout(resolve, 0))
         .then(() => { sliceEnd = performance.now() + sliceTime; });
@@ -810,7 +815,7 @@ const DrinksView = (() => {
           return false;
         }
         state.reading = null;
-        refuse(unread(options.name || 'The file', error));
+        refuse(unread(options, error));
         return false;
       });
     }
@@ -824,7 +829,7 @@ const DrinksView = (() => {
       try {
         chunks = blob.stream().getReader();
       } catch (error) {
-        refuse(unread(options.name, error));
+        refuse(unread(options, error));
         return Promise.resolve(false);
       }
       let chunk = new Uint8Array(0);
@@ -862,7 +867,8 @@ const DrinksView = (() => {
     };
 
     // A file the user chose or dropped.
-    view.openFile = file => view.showBlob(file, {name: file.name, source: `The drinks saved in ${file.name}.`});
+    view.openFile = (file, layout) => view.showBlob(file, {layout, name: file.name,
+                                                           source: `The drinks saved in ${file.name}.`});
 
     status('empty');
     return view;

@@ -72,7 +72,9 @@ class RunJob {
 // worker's `ready` gives the names of the program's files, formats, code
 // pages and delimiters: `formats` in the order of the program's table, the
 // report first, then `delimitedFormat` (the one the delimiter is for),
-// `listedFormat` (the one the drinks view reads) and `autoCodePage` (the
+// `listedFormat` (the one the drinks view reads), `layout` (what the view
+// checks that format's files against: {format, codePositions}, the name
+// the JSON gives its format and the codes in a whole run) and `autoCodePage` (the
 // name that has the program choose the code page from the text). A run
 // given a sink (a file's writable stream) writes its file there as it
 // comes, in order, instead of gathering it in a Blob.
@@ -221,8 +223,8 @@ class Converter {
   #answer(data) {
     this.#hear();
     if (data.type === 'ready') {
-      const {names, formats, delimitedFormat, listedFormat, autoCodePage, codePages, delimiters} = data;
-      this.#started.resolve({names, formats, delimitedFormat, listedFormat, autoCodePage, codePages, delimiters});
+      const {names, formats, delimitedFormat, listedFormat, layout, autoCodePage, codePages, delimiters} = data;
+      this.#started.resolve({names, formats, delimitedFormat, listedFormat, layout, autoCodePage, codePages, delimiters});
       return;
     }
     const job = this.#jobs.get(data.job);

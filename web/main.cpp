@@ -13,6 +13,7 @@
 
 #include "drinks/choice_words.hpp"
 #include "drinks/code_pages.hpp"
+#include "drinks/export.hpp"
 #include "drinks/program.hpp"
 #include "textfile/system_io.hpp"
 
@@ -418,6 +419,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimited_format() { retur
 /// The format the drinks view lists: the drinks as data, in the one format
 /// the view reads.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format() { return format_value(drinks::Format::json); }
+
+/// The name of the listed format's own format, which the view checks.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format_name() { return drinks::json_format_name; }
+
+/// How many codes a whole coded run holds: the view marks a drink with
+/// fewer as cut short.
+extern "C" EMSCRIPTEN_KEEPALIVE int drinkconv_code_positions() { return drinks::CodedRun::positions; }
 
 /// The code page's name that has the program choose it from the text.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_auto_code_page() { return drinks::auto_code_page_name; }

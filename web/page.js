@@ -58,8 +58,9 @@ const page = {
   // until then, nothing that names a file is shown.
   names: null,
   // The program's formats, as its worker gives them: `report` (the one
-  // Convert writes), `delimited` and `listed` (see Converter), and `auto`,
-  // the code page's name that has the program choose it from the text.
+  // Convert writes), `delimited`, `listed` and the layout the view checks
+  // the listed format's files against (see Converter), and `auto`, the code
+  // page's name that has the program choose it from the text.
   program: null,
   // The Save button of each format, by its value, in the program's order:
   // the report is the run of Convert itself, the exports are made by a run
@@ -448,7 +449,8 @@ function listDrinks(keep) {
                    `${chosenFromText()}, as the report is shown.`;
     const warnings = report.warnings;
     const none = noDrinks(report.files);
-    drinksView.showBlob(outcome.file.blob, {name: page.names[page.program.listed], source, warnings, keep, none})
+    drinksView.showBlob(outcome.file.blob,
+                        {layout: page.program.layout, name: page.names[page.program.listed], source, warnings, keep, none})
       .then(listed => {
         if (listed && page.listing === listing && page.sightOwed) {
           // Once the view has laid out its first cards, at its next frame.
@@ -478,7 +480,7 @@ function drinksOpened() {
 // A file dropped on the drinks is refused by the view, there; one dropped
 // anywhere else is refused in the hint beside the files, in the view's words.
 function openDrinksFile(file, onDrinks) {
-  drinksView.openFile(file).then(listed => {
+  drinksView.openFile(file, page.program.layout).then(listed => {
     if (listed) {
       drinksOpened();
     } else if (!onDrinks) {
@@ -953,7 +955,7 @@ function fillChoices(select, given, labels) {
 
 // What the program names, once its first worker has started: its files,
 // its formats, its code pages and its delimiters.
-function takeNames({names, formats, delimitedFormat, listedFormat, autoCodePage, codePages, delimiters}) {
+function takeNames({names, formats, delimitedFormat, listedFormat, layout, autoCodePage, codePages, delimiters}) {
   // A program without a file the page shows, or without a format the page
   // offers, is a page built from parts that do not belong together:
   // nothing runs.
@@ -966,13 +968,14 @@ function takeNames({names, formats, delimitedFormat, listedFormat, autoCodePage,
     failRun(`The converter could not start (it names ${named}): reload the page.`);
     return;
   }
-  page.program = {report: formats[0], delimited: delimitedFormat, listed: listedFormat, auto: autoCodePage};
+  page.program = {report: formats[0], delimited: delimitedFormat, listed: listedFormat, layout, auto: autoCodePage};
   makeSaveButtons(formats, page.program.report);
   page.names = names;
   page.copyPatterns = {drinks1: copiesOf(names.drinks1), drinks2: copiesOf(names.drinks2)};
   for (const place of document.querySelectorAll('[data-file]')) {
     place.textContent = names[place.dataset.file];
   }
+  ui.openSaved.disabled = false;
   fillChoices(ui.codePage, codePages, codePageLabels);
   fillChoices(ui.delimiter, delimiters, delimiterLabels);
   const preferred = delimiterForLocale(new Intl.NumberFormat());

@@ -357,6 +357,8 @@ Module.onRuntimeInitialized = function () {
   postMessage({type: 'ready', names: drinkconvState.names, formats: formats,
                delimitedFormat: UTF8ToString(Module._drinkconv_delimited_format()),
                listedFormat: UTF8ToString(Module._drinkconv_listed_format()),
+               layout: {format: UTF8ToString(Module._drinkconv_listed_format_name()),
+                        codePositions: Module._drinkconv_code_positions()},
                autoCodePage: UTF8ToString(Module._drinkconv_auto_code_page()),
                codePages: drinkconvList(Module._drinkconv_code_page), delimiters: drinkconvList(Module._drinkconv_delimiter)});
   drinkconvState.busy = false;

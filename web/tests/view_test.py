@@ -622,7 +622,7 @@ class DrinksView(AxeChecks, PageTestCase):
             document.body.append(place);
             const view = DrinksView.create(place);
             const blob = {name: 'drinks.json', stream() { throw new DOMException('gone', 'NotFoundError'); }};
-            view.openFile(blob).then(() => { done(place.querySelector('.drinks-note').textContent); place.remove(); });""")
+            view.openFile(blob, {format: 'drinkconv-1', codePositions: 14}).then(() => { done(place.querySelector('.drinks-note').textContent); place.remove(); });""")
         self.assertEqual(gone, "drinks.json is gone: it was moved or deleted since it was chosen; nothing else has changed.")
 
     def test_a_very_long_name_wraps_within_its_card(self):
@@ -682,7 +682,7 @@ class DrinksView(AxeChecks, PageTestCase):
               steps.push(seen());
             }
             view.status('loading', 'Listing…');
-            view.showText(arguments[0], {source: 'here'});
+            view.showText(arguments[0], {layout: {format: 'drinkconv-1', codePositions: 14}, source: 'here'});
             steps.push(seen());
             view.status('refused', 'Not that one.');
             steps.push(seen());
