@@ -81,9 +81,11 @@ class RunJob {
 class Converter {
   // The file a run writes comes in pieces; they are gathered into one Blob
   // this many bytes at a time. Each Blob costs the browser a round of its
-  // own, which slows its reading of the inputs meanwhile: a few large ones
-  // cost far less than many small ones.
-  static pieceBatch = 64 * 1024 * 1024;
+  // own, which slows its reading of the inputs meanwhile, so a few large
+  // ones cost less than many small ones; but WebKit copies a Blob's bytes
+  // in the task that makes it, and one of 64 MiB held the page for up to
+  // 240 ms.
+  static pieceBatch = 16 * 1024 * 1024;
   // While this much of what a run wrote is still on its way into its sink,
   // the slices of its inputs are held back, and so the program waits: a
   // disk slower than the program never has the page hold the file.
