@@ -820,22 +820,34 @@ const DrinksView = (() => {
       });
     }
 
-    // A Blob or a File of a drinks.json, read a slice of `pieceBytes` at a
-    // time: its stream may be one chunk of the whole (WebKit's is), which
-    // would hold the whole file in memory beside the drinks read from it,
-    // and take longer to copy than a slice's time.
+    // A Blob or a File of a drinks.json, read as it comes, a piece of at
+    // most `pieceBytes` at a time: an engine may give the whole Blob as one
+    // chunk (WebKit does), too much to decode and read in one slice.
     view.showBlob = (blob, options) => {
+      let chunks;
       const decoder = new TextDecoder();
+      try {
+        chunks = blob.stream().getReader();
+      } catch (error) {
+        refuse(unread(options, error));
+        return Promise.resolve(false);
+      }
+      let chunk = new Uint8Array(0);
       let offset = 0;
       const next = () => {
-        if (offset >= blob.size) {
-          return Promise.resolve(decoder.decode() || null);
+        if (offset < chunk.length) {
+          const piece = chunk.subarray(offset, offset + pieceBytes);
+          offset += piece.length;
+          return Promise.resolve(decoder.decode(piece, {stream: true}));
         }
-        const from = offset;
-        offset += pieceBytes;
-        // A file gone since it was chosen may fail at once, or later.
-        return Promise.resolve().then(() => blob.slice(from, from + pieceBytes).arrayBuffer())
-          .then(bytes => decoder.decode(bytes, {stream: true}));
+        return chunks.read().then(({done, value}) => {
+          if (done) {
+            return decoder.decode() || null;
+          }
+          chunk = value;
+          offset = 0;
+          return next();
+        });
       };
       return read(next, options);
     };

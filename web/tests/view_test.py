@@ -621,7 +621,7 @@ class DrinksView(AxeChecks, PageTestCase):
             const place = document.createElement('section');
             document.body.append(place);
             const view = DrinksView.create(place);
-            const blob = {name: 'drinks.json', size: 100, slice() { throw new DOMException('gone', 'NotFoundError'); }};
+            const blob = {name: 'drinks.json', stream() { throw new DOMException('gone', 'NotFoundError'); }};
             view.openFile(blob, {format: 'drinkconv-1', codePositions: 14}).then(() => { done(place.querySelector('.drinks-note').textContent); place.remove(); });""")
         self.assertEqual(gone, "drinks.json is gone: it was moved or deleted since it was chosen; nothing else has changed.")
 
