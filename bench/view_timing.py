@@ -13,7 +13,8 @@ how much memory the renderer holds against the JSON's size.
 
 Each database is written here, with codes, names and text varied by a
 seeded generator (the same bytes every time). In the page it is converted
-by Convert as a user would and its listing awaited; drinks.html is written
+by Convert as a user would and its listing awaited, then its drinks.json
+opened in a fresh page (the view's memory alone); drinks.html is written
 by the native program and opened from disk. The first card is the first
 drink put in the list; the index is done when the view leaves its loading
 state. The main thread's longest hold is the longest gap between two
@@ -27,8 +28,9 @@ interaction's events (PerformanceEventTiming, from the input to the next
 paint after its handlers), which the browser rounds to 8 ms and does not
 report under 16 ms ("<16"). The median and range are printed. Memory is
 the resident size of the browser's renderer processes (VmRSS, and VmHWM,
-their peak), read from /proc after the listing, and Chromium's JavaScript
-heap (Performance.getMetrics).
+their peak), read from /proc after the listing, with what the peak grew
+by from the resident size before (the page loaded, or a blank page before
+drinks.html), and Chromium's JavaScript heap (Performance.getMetrics).
 
 Needs Debian's chromium, chromium-driver (or webkit2gtk-driver under
 xvfb-run) and python3-selenium, the page (cmake --preset web && cmake
@@ -169,6 +171,7 @@ def converted(driver, page_url, database):
     view's listing."""
     driver.get(page_url)
     driver.execute_script(WATCH_LOADING)
+    before, _ = renderers_memory(driver)
     for name in ("drinks1", "drinks2"):
         driver.find_element(By.ID, name).send_keys(str(database / f"{name}.dat"))
     convert = driver.find_element(By.ID, "convert")
@@ -177,15 +180,31 @@ def converted(driver, page_url, database):
     convert.click()
     page_timing.wait_for(driver, lambda: driver.execute_script("return document.body.dataset.state") != "running"
                          and view_state(driver) not in ("empty", "loading"), "the view to list the drinks")
-    return time.monotonic() - start
+    return time.monotonic() - start, before
+
+
+def opened_saved(driver, page_url, saved):
+    """Opens a saved drinks.json in the page, the view's memory alone; the
+    seconds to its listing and the renderers' resident size before."""
+    driver.get(page_url)
+    chooser = driver.find_element(By.ID, "open-saved")
+    page_timing.wait_for(driver, chooser.is_enabled, "Open a saved drinks.json to be enabled")
+    before, _ = renderers_memory(driver)
+    start = time.monotonic()
+    chooser.send_keys(str(saved))
+    page_timing.wait_for(driver, lambda: view_state(driver) not in ("empty", "loading"), "the saved drinks' listing")
+    return time.monotonic() - start, before
 
 
 def opened(driver, page_url):
-    """Opens drinks.html; the seconds to its listing."""
+    """Opens drinks.html; the seconds to its listing and the renderers'
+    resident size before, at a blank page."""
+    driver.get("about:blank")
+    before, _ = renderers_memory(driver)
     start = time.monotonic()
     driver.get(page_url)
     page_timing.wait_for(driver, lambda: view_state(driver) not in ("empty", "loading"), "drinks.html's listing")
-    return time.monotonic() - start
+    return time.monotonic() - start, before
 
 
 def renderers_memory(driver):
@@ -217,7 +236,9 @@ def renderers_memory(driver):
     return rss, peak
 
 
-def memory_text(driver, json_size):
+def memory_text(driver, json_size, before):
+    """What the renderers hold, and what they grew by from `before` (their
+    resident size with nothing listed yet), against the JSON's size."""
     rss, peak = renderers_memory(driver)
     heap = ""
     if driver.capabilities.get("browserName") == "chrome":
@@ -226,7 +247,8 @@ def memory_text(driver, json_size):
                    driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
         heap = f"JavaScript heap {metrics.get('JSHeapUsedSize', 0) / MIB:.0f} MiB, "
     return (f"{heap}renderers {rss / MIB:.0f} MiB resident ({peak / MIB:.0f} MiB at most, "
-            f"{peak / json_size:.1f} times the JSON's {json_size / MIB:.0f} MiB)")
+            f"{peak / json_size:.1f} times the JSON's {json_size / MIB:.0f} MiB; grown by "
+            f"{(peak - before) / json_size:.1f} times it from {before / MIB:.0f} MiB)")
 
 
 def timed(driver, act, rounds):
@@ -277,10 +299,21 @@ def main():
     # Event Timing is Chromium's alone.
     rounds = arguments.rounds if arguments.engine == "chromium" else 0
     driver = None
-    try:
-        driver = page_timing.start_browser(arguments.engine, str(scratch), str(scratch / "profile"))
+    started = 0
+
+    # A fresh browser for each measure, so that each peak of memory is its
+    # own and nothing of the one before is still held.
+    def fresh():
+        nonlocal driver, started
+        if driver is not None:
+            driver.quit()
+        started += 1
+        driver = page_timing.start_browser(arguments.engine, str(scratch), str(scratch / f"profile-{started}"))
         driver.set_window_size(1280, 1000)
-        print(page_timing.machine(driver, arguments.engine), flush=True)
+        return driver
+
+    try:
+        print(page_timing.machine(fresh(), arguments.engine), flush=True)
         page_url = pathlib.Path(arguments.page).resolve().as_uri()
         for drinks in arguments.drinks:
             database = scratch / f"database-{drinks}"
@@ -292,26 +325,23 @@ def main():
             json_size = (database / "drinks.json").stat().st_size
             print(f"{drinks} drinks ({size / 1e6:.1f} MB of drinks1.dat, {json_size / 1e6:.1f} MB of JSON)", flush=True)
             if not arguments.html_only:
-                seconds = converted(driver, page_url, database)
+                seconds, before = converted(fresh(), page_url, database)
                 print(f"  the page: view {view_state(driver)} {seconds:.2f} s after Convert; {loading_text(driver)}; "
-                      f"{memory_text(driver, json_size)}", flush=True)
+                      f"{memory_text(driver, json_size, before)}", flush=True)
                 print(f"  {sorts_text(driver)}", flush=True)
                 if rounds:
                     interactions(driver, rounds)
-                driver.get("about:blank")
+                seconds, before = opened_saved(fresh(), page_url, database / "drinks.json")
+                print(f"  drinks.json opened in the page: view {view_state(driver)} {seconds:.2f} s after choosing; "
+                      f"{memory_text(driver, json_size, before)}", flush=True)
             subprocess.run([arguments.drinkconv, "--format=html", str(database)], check=True, timeout=600,
                            stdout=subprocess.DEVNULL)
             html = database / "drinks.html"
-            # A fresh browser: the peak memory is drinks.html's own.
-            driver.quit()
-            driver = page_timing.start_browser(arguments.engine, str(scratch), str(scratch / f"profile-{drinks}"))
-            driver.set_window_size(1280, 1000)
-            seconds = opened(driver, html.as_uri())
+            seconds, before = opened(fresh(), html.as_uri())
             print(f"  drinks.html ({html.stat().st_size / 1e6:.1f} MB): view {view_state(driver)} {seconds:.2f} s "
-                  f"after opening; {memory_text(driver, json_size)}", flush=True)
+                  f"after opening; {memory_text(driver, json_size, before)}", flush=True)
             if rounds and not arguments.html_only:
                 interactions(driver, rounds)
-            driver.get("about:blank")
             shutil.rmtree(database)
     finally:
         page_timing.close(driver, scratch)
