@@ -673,8 +673,15 @@ class PageTestCase(unittest.TestCase):
         native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
         report, stdout, messages, status = run_native(native_directory)
         self.assertEqual(status, 0, messages)
-        # Before Save is pressed, which would take the focus anyway.
-        self.assertEqual(self.focused(), "save")
+        # Before Save is pressed, which would take the focus anyway. Once the
+        # drinks are listed, the focus goes from Save to the search where
+        # the page's scroll has left Save out of sight (as in a view that
+        # MiniBrowser's downloads bar has squeezed).
+        self.wait_listed()
+        save_in_sight = self.driver.execute_script(
+            "const box = document.getElementById('save').getBoundingClientRect();"
+            "return box.top >= 0 && box.bottom <= innerHeight")
+        self.assertEqual(self.focused(), "save" if save_in_sight else "drinks-search")
         self.assertEqual(self.saved_report(len(report)), report)
         self.assertEqual(self.text_of("console"), shown_console(stdout))
         self.assertEqual(self.text_of("messages"), "\n".join(messages))
