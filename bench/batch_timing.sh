@@ -30,7 +30,7 @@ median_wall() {
   local -a times=()
   for ((i = 0; i < runs; ++i)); do
     start=$(date +%s.%N)
-    (cd "$folder" && "$program" -q disk*)
+    (cd "$folder" && timeout 300 "$program" -q disk*)
     end=$(date +%s.%N)
     times+=("$(printf '%.3f' "$(echo "$end - $start" | bc)")")
   done
@@ -44,7 +44,7 @@ calls() {
     echo "- - - - -"
     return
   fi
-  (cd "$folder" && strace -f -c -o "$work/strace.txt" "$program" -q disk*)
+  (cd "$folder" && timeout 300 strace -f -c -o "$work/strace.txt" "$program" -q disk*)
   awk '$NF == "openat" || $NF == "close" || $NF == "newfstatat" || $NF == "read" { n[$NF] = $4 }
        $NF == "total" { total = $4 }
        END { printf "%s %s %s %s %s\n", n["openat"], n["close"], n["newfstatat"], n["read"], total }' \

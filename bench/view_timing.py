@@ -321,7 +321,7 @@ def main():
             write_database(database, drinks)
             size = (database / "drinks1.dat").stat().st_size
             subprocess.run([arguments.drinkconv, "--format=json", str(database)], check=True, timeout=600,
-                           stdout=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, preexec_fn=page_timing.limit_children)
             json_size = (database / "drinks.json").stat().st_size
             print(f"{drinks} drinks ({size / 1e6:.1f} MB of drinks1.dat, {json_size / 1e6:.1f} MB of JSON)", flush=True)
             if not arguments.html_only:
@@ -335,7 +335,7 @@ def main():
                 print(f"  drinks.json opened in the page: view {view_state(driver)} {seconds:.2f} s after choosing; "
                       f"{memory_text(driver, json_size, before)}", flush=True)
             subprocess.run([arguments.drinkconv, "--format=html", str(database)], check=True, timeout=600,
-                           stdout=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, preexec_fn=page_timing.limit_children)
             html = database / "drinks.html"
             seconds, before = opened(fresh(), html.as_uri())
             print(f"  drinks.html ({html.stat().st_size / 1e6:.1f} MB): view {view_state(driver)} {seconds:.2f} s "
