@@ -282,7 +282,7 @@ TEST_F(FolderOperand, GivesWhatARunInsideTheFolderGives) {
 }
 
 // drinks.html is titled by the folder the user named, however they named
-// it, and by its code page; a database of the current folder has no name.
+// it, and by its code page; the current folder by its own name.
 TEST_F(FolderOperand, TitlesDrinksHtmlByTheFolder) {
     // A name every platform's folders may hold, with what markup must escape.
     make_database("Tom & Jerry's");

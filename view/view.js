@@ -5,24 +5,20 @@
 // the page around it but an element to fill, so that any page holding the
 // program's JSON can show the same view:
 //
-//   const view = DrinksView.create(element, {layout});
+//   const view = DrinksView.create(element);
 //   view.showBlob(blob, {layout, source: 'where the drinks came from'});
 //   view.status('loading', 'Listing the drinks…');
 //
 // showText(text, options) lists a whole text at once, showScripts(scripts,
 // options) the texts of script elements one after another (drinks.html).
 // `layout` is what the program names its JSON by (DrinksReader.create):
-// each show is given it, and create too where the view has its own
-// control for opening a saved file.
+// each show is given it. openFile(file, layout) lists a file the user
+// chose or dropped; the page around the view has the control for that.
 //
 // The drinks are read as they come (reader.js), never as one text, into
 // columns, and indexed and filtered (index.js) in slices of at most
 // `sliceTime` ms, so that the page answers meanwhile; the view is busy
 // while they run.
-//
-// create(element, {opens: false}) leaves out the view's own control for
-// opening a saved file, for a page that holds its drinks itself or opens
-// them with a control of its own.
 //
 // Every text from the data goes in as text (textContent, append), never as
 // markup.
@@ -160,7 +156,7 @@ const DrinksView = (() => {
     return item;
   }
 
-  function create(container, settings = {}) {
+  function create(container) {
     made += 1;
     const id = name => `drinks-${name}${made === 1 ? '' : '-' + made}`;
     const view = {};
@@ -202,19 +198,6 @@ const DrinksView = (() => {
     const heading = make('h2', '', 'Drinks');
     heading.id = id('heading');
     container.setAttribute('aria-labelledby', heading.id);
-
-    const open = make('div', 'drinks-open');
-    const openInput = make('input');
-    openInput.type = 'file';
-    openInput.id = id('open');
-    openInput.accept = '.json,application/json';
-    const openLabel = make('label', '', 'Open a saved ');
-    openLabel.htmlFor = openInput.id;
-    const jsonName = make('span');
-    jsonName.dataset.file = 'json';
-    openLabel.append(jsonName);
-    open.append(openLabel, openInput);
-    open.hidden = settings.opens === false;
 
     const note = make('p', 'drinks-note');
     note.id = id('note');
@@ -280,7 +263,7 @@ const DrinksView = (() => {
     const printList = make('ol', 'drinks-print');
     printList.setAttribute('role', 'list');
     body.append(controls, count, noMatch, list, trailing);
-    container.replaceChildren(heading, open, note, source, body, printList);
+    container.replaceChildren(heading, note, source, body, printList);
 
     // Whether the view is busy: while it loads, and while work runs in
     // slices over what it lists.
@@ -621,17 +604,6 @@ const DrinksView = (() => {
         renderSoon();
       }
     }).observe(list);
-    openInput.addEventListener('change', () => {
-      const file = openInput.files[0];
-      if (file) {
-        view.openFile(file, settings.layout).then(listed => {
-          if (listed && view.onOpen) {
-            view.onOpen(file);
-          }
-        });
-      }
-    });
-
     function withdraw() {
       if (state.listed) {
         state.listed(false);

@@ -225,8 +225,8 @@ class Converter {
   #answer(data) {
     this.#hear();
     if (data.type === 'ready') {
-      const {names, formats, delimitedFormat, listedFormat, layout, autoCodePage, codePages, delimiters} = data;
-      this.#started.resolve({names, formats, delimitedFormat, listedFormat, layout, autoCodePage, codePages, delimiters});
+      const {type, ...named} = data;
+      this.#started.resolve(named);
       return;
     }
     const job = this.#jobs.get(data.job);

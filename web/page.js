@@ -47,7 +47,7 @@ const converter = new Converter(element('worker-source').textContent, {headSize:
 // The drinks view. It lists the drinks of the report shown, in the code
 // page the report is shown in, until a saved file is opened in it, which
 // the page offers beside the drop zone (open-saved), out of the drinks' way.
-const drinksView = DrinksView.create(ui.drinksView, {opens: false});
+const drinksView = DrinksView.create(ui.drinksView);
 
 // All the page knows between events. Each task it has asked for (a run, a
 // decoding, a listing) is an object here while its answer is wanted: an
@@ -144,7 +144,7 @@ function selectTab(chosen) {
 }
 
 // A tab is offered while its part has something in it; the drinks' tab
-// always is, as the view can open a saved file at any time.
+// always is, as a saved drinks file can be opened at any time.
 function offerTab(tab, offered) {
   tab.hidden = !offered;
   if (!offered && tab.getAttribute('aria-selected') === 'true') {
@@ -470,7 +470,7 @@ function listDrinks(keep) {
   });
 }
 
-// A saved drinks file, chosen in the view or dropped on the page: once it
+// A saved drinks file, chosen beside the drop zone or dropped on the page: once it
 // is listed, the view no longer follows the report, and shows.
 function drinksOpened() {
   page.listing = null;
@@ -491,7 +491,6 @@ function openDrinksFile(file, onDrinks) {
   });
 }
 
-drinksView.onOpen = drinksOpened;
 
 // Once a conversion has made its report, the drop zone and Convert fold
 // into one line naming the files, so that the drinks are on the first
@@ -713,7 +712,8 @@ function finishRun(run, outcome) {
       return;
     }
     ui.status.textContent = summary;
-    // A report of nothing is saved only from Convert and save as….
+    // A run that made nothing offers no Save of it, nor of an export of
+    // it; Convert and save as… still writes the empty report where asked.
     const nothing = outcome.file.size === 0;
     for (const button of Object.values(page.saveButtons)) {
       button.hidden = nothing;
