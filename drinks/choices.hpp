@@ -35,15 +35,18 @@ inline constexpr FormatName formats[] = {
     {Format::html, "html", "drinks.html"},
 };
 
-/// The file a run of `format` writes.
-constexpr const char* output_name(Format format) {
+/// The entry of `format` in the table of formats.
+constexpr const FormatName& format_entry(Format format) {
     for (const FormatName& named : formats) {
         if (named.format == format) {
-            return named.file_name;
+            return named;
         }
     }
-    return formats[0].file_name;
+    return formats[0];
 }
+
+/// The file a run of `format` writes.
+constexpr const char* output_name(Format format) { return format_entry(format).file_name; }
 
 /// The format that `value` names on the command line, in any case, or nothing.
 std::optional<Format> format_named(const char* value);

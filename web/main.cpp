@@ -50,8 +50,8 @@ EM_JS(void, post_failure, (const char* role, const char* file, int error, const 
     Module.drinkconv.failure(UTF8ToString(role), UTF8ToString(file), error, UTF8ToString(reason));
 });
 // `text` is the program's words for the records left, or "".
-EM_JS(void, post_warning, (const char* kind, double record, double records_left, const char* text), {
-    Module.drinkconv.warning(UTF8ToString(kind), record, records_left, UTF8ToString(text));
+EM_JS(void, post_warning, (const char* kind, double record, const char* text), {
+    Module.drinkconv.warning(UTF8ToString(kind), record, UTF8ToString(text));
 });
 EM_JS(void, post_converted, (double records), { Module.drinkconv.converted(records); });
 
@@ -292,7 +292,6 @@ void post_outcome(const drinks::Outcome& outcome) {
         const drinks::Warning& warning = outcome.warnings[i];
         const bool left = warning.kind == drinks::WarningKind::records_left;
         post_warning(kind_name(warning.kind), static_cast<double>(warning.record),
-                     static_cast<double>(warning.records_left),
                      left ? drinks::records_left_text(warning.records_left).text : "");
     }
     for (std::size_t i = 0; i < drinks::message_count(outcome); ++i) {
@@ -403,22 +402,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimiter(int which) {
     return known ? drinks::delimiter_names[which].name : nullptr;
 }
 
-/// The value of `format` as the command line takes it, from the table of formats.
-const char* format_value(drinks::Format format) {
-    for (const drinks::FormatName& named : drinks::formats) {
-        if (named.format == format) {
-            return named.value;
-        }
-    }
-    return nullptr;
-}
-
 /// The format whose fields the delimiter separates.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimited_format() { return format_value(drinks::Format::csv); }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimited_format() { return drinks::format_entry(drinks::Format::csv).value; }
 
 /// The format the drinks view lists: the drinks as data, in the one format
 /// the view reads.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format() { return format_value(drinks::Format::json); }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format() { return drinks::format_entry(drinks::Format::json).value; }
 
 /// The name of the listed format's own format, which the view checks.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format_name() { return drinks::json_format_name; }

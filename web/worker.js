@@ -102,8 +102,8 @@ Module.drinkconv = {
   failure: function (role, file, error, reason) {
     drinkconvState.run.failures.push({role: role, file: file, error: error, reason: reason});
   },
-  warning: function (kind, record, recordsLeft, text) {
-    drinkconvState.run.warnings.push({kind: kind, record: record, recordsLeft: recordsLeft, text: text});
+  warning: function (kind, record, text) {
+    drinkconvState.run.warnings.push({kind: kind, record: record, text: text});
   },
   converted: function (records) {
     drinkconvState.run.converted = records;
