@@ -3,6 +3,8 @@
 // when the program is compiled, and the scores that choose among them.
 #include "drinks/code_pages.hpp"
 
+#include "textfile/system_io.hpp"
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -469,12 +471,8 @@ const char* code_page_origin(CodePage code_page) {
 }
 
 bool same_ignoring_case(const char* a, const char* b) {
-    const auto lower = [](char character) {
-        return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
-    };
-    for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
-    }
-    return lower(*a) == lower(*b);
+    // Option words fold as DOS names do: ASCII letters alone.
+    return textfile::same_dos_name(a, b);
 }
 
 std::optional<CodePage> code_page_named(const char* name) {

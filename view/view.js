@@ -9,8 +9,8 @@
 //   view.showBlob(blob, {layout, source: 'where the drinks came from'});
 //   view.status('loading', 'Listing the drinks…');
 //
-// showText(text, options) lists a whole text at once, showScripts(scripts,
-// options) the texts of script elements one after another (drinks.html).
+// showScripts(scripts, options) lists the texts of script elements one
+// after another (drinks.html).
 // `layout` is what the program names its JSON by (DrinksReader.create):
 // each show is given it. openFile(file, layout) lists a file the user
 // chose or dropped; the page around the view has the control for that.
@@ -715,22 +715,6 @@ const DrinksView = (() => {
       return `${name || 'The file'} is not a drinks file that drinkconv wrote ` +
              `(JSON of format ${layout.format}): nothing else has changed.`;
     }
-
-    // The text of a drinks.json, whole: listed, or refused with one
-    // sentence and nothing else changed. Returns whether it was listed.
-    view.showText = (text, options) => {
-      const reader = DrinksReader.create(options.layout);
-      let drinks;
-      try {
-        reader.push(text);
-        drinks = reader.end();
-      } catch (error) {
-        refuse(notDrinks(options.name, options.layout));
-        return false;
-      }
-      show(drinks, options);
-      return true;
-    };
 
     // What a failure to read the file the show's `options` name says.
     function unread(options, error) {

@@ -122,7 +122,7 @@ class PageBehaviour(PageTestCase):
                 self.wait_for(lambda: self.driver.execute_script(in_view) == [True, True, True],
                               "the search, the first drink and the focus to be in the window")
                 self.assertGreater(self.driver.execute_script("return scrollY"), 0)
-                self.assertIn(self.focused(), ("save", "drinks-search"))
+                self.assert_focus_after_listing()
                 if ARGUMENTS.screenshot:
                     picture = pathlib.Path(ARGUMENTS.screenshot)
                     self.driver.save_screenshot(str(picture.with_name(f"{picture.stem}-{width}x{height}.png")))

@@ -669,19 +669,23 @@ class PageTestCase(unittest.TestCase):
         self.assertEqual(self.text_of("messages"), "\n".join(messages))
         self.assert_summary_tells(stdout.count(b"."), len(written), messages, name)
 
-    def assert_converts_like_the_program(self, directory, name1="drinks1.dat", name2="drinks2.dat"):
-        native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
-        report, stdout, messages, status = run_native(native_directory)
-        self.assertEqual(status, 0, messages)
-        # Before Save is pressed, which would take the focus anyway. Once the
-        # drinks are listed, the focus goes from Save to the search where
-        # the page's scroll has left Save out of sight (as in a view that
-        # MiniBrowser's downloads bar has squeezed).
-        self.wait_listed()
+    def assert_focus_after_listing(self):
+        """Once the drinks of a run are listed, the focus is on Save, or on
+        the search where the page's scroll has left Save out of sight (as
+        in a small window, or one that MiniBrowser's downloads bar has
+        squeezed)."""
         save_in_sight = self.driver.execute_script(
             "const box = document.getElementById('save').getBoundingClientRect();"
             "return box.top >= 0 && box.bottom <= innerHeight")
         self.assertEqual(self.focused(), "save" if save_in_sight else "drinks-search")
+
+    def assert_converts_like_the_program(self, directory, name1="drinks1.dat", name2="drinks2.dat"):
+        native_directory = self.database((directory / name1).read_bytes(), (directory / name2).read_bytes())
+        report, stdout, messages, status = run_native(native_directory)
+        self.assertEqual(status, 0, messages)
+        # Before Save is pressed, which would take the focus anyway.
+        self.wait_listed()
+        self.assert_focus_after_listing()
         self.assertEqual(self.saved_report(len(report)), report)
         self.assertEqual(self.text_of("console"), shown_console(stdout))
         self.assertEqual(self.text_of("messages"), "\n".join(messages))

@@ -669,7 +669,8 @@ class DrinksView(AxeChecks, PageTestCase):
     def test_the_view_is_busy_only_while_it_loads(self):
         # The view's one setter, in a view of its own: what it says, its
         # state and whether it is busy, after each call.
-        steps = self.driver.execute_script("""
+        steps = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
             const place = document.createElement('section');
             document.body.append(place);
             const view = DrinksView.create(place);
@@ -682,12 +683,14 @@ class DrinksView(AxeChecks, PageTestCase):
               steps.push(seen());
             }
             view.status('loading', 'Listing…');
-            view.showText(arguments[0], {layout: {format: 'drinkconv-1', codePositions: 14}, source: 'here'});
-            steps.push(seen());
-            view.status('refused', 'Not that one.');
-            steps.push(seen());
-            place.remove();
-            return steps;""", self.native_export(EXAMPLES, "json").decode())
+            view.showBlob(new Blob([arguments[0]]), {layout: {format: 'drinkconv-1', codePositions: 14}, source: 'here'})
+              .then(() => {
+                steps.push(seen());
+                view.status('refused', 'Not that one.');
+                steps.push(seen());
+                place.remove();
+                done(steps);
+              });""", self.native_export(EXAMPLES, "json").decode())
         empty = "Convert a database, or open a saved drinks file, to list its drinks here."
         self.assertEqual(steps, [["loading", "true", "Listing…"], ["loading", "true", "Not that one."],
                                  ["empty", None, empty], ["loading", "true", "Listing…"], ["failed", None, "It failed."],
