@@ -22,6 +22,9 @@ class PageBehaviour(PageTestCase):
     def assert_converts_the_sample(self):
         self.convert()
         self.assertEqual(self.text_of("messages"), "")
+        # Once listed, the page scrolls to the drinks: a click on Save
+        # before then could land where Save was.
+        self.wait_listed()
         self.clear_downloads()
         expected = self.expected_report()
         self.assertEqual(self.saved_report(len(expected)), expected)
