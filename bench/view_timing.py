@@ -4,8 +4,9 @@
 headless Chromium or WebKit's MiniBrowser: the time to the first card and
 to the whole index, the longest the page's main thread was held while the
 drinks were indexed, the first and a later sort by name, a click on a
-facet and a keystroke in the search, in the page and in drinks.html, and
-how much memory the renderer holds against the JSON's size.
+facet and a keystroke in the search, in the page and in drinks.html (and
+how long the browser took to parse drinks.html), and how much memory the
+renderer holds against the JSON's size.
 
     bench/view_timing.py [--drinks 100000 1000000 4000000] [--rounds 11] [--engine chromium|webkit]
                          [--page build-web/drinkconv.html] [--drinkconv build-native/drinkconv] [--work build-bench]
@@ -207,6 +208,14 @@ def opened(driver, page_url):
     return time.monotonic() - start, before
 
 
+def parsed_seconds(driver):
+    """How long the browser took to parse the page, from its navigation to
+    the end of its parsing (Navigation Timing's domInteractive): the view
+    reads its drinks after that."""
+    return driver.execute_script("const timing = performance.timing;"
+                                 "return (timing.domInteractive - timing.navigationStart) / 1000")
+
+
 def renderers_memory(driver):
     """The resident size and its peak, in bytes, of the browser's renderer
     processes: those under the driver's process whose type is renderer
@@ -339,7 +348,8 @@ def main():
             html = database / "drinks.html"
             seconds, before = opened(fresh(), html.as_uri())
             print(f"  drinks.html ({html.stat().st_size / 1e6:.1f} MB): view {view_state(driver)} {seconds:.2f} s "
-                  f"after opening; {memory_text(driver, json_size, before)}", flush=True)
+                  f"after opening, parsed in {parsed_seconds(driver):.2f} s; {memory_text(driver, json_size, before)}",
+                  flush=True)
             if rounds and not arguments.html_only:
                 interactions(driver, rounds)
             shutil.rmtree(database)
