@@ -712,7 +712,7 @@ const DrinksView = (() => {
     }
 
     function notDrinks(name, layout) {
-      return `${name || 'The file'} is not a drinks file that drinkconv wrote ` +
+      return `${name} is not a drinks file that drinkconv wrote ` +
              `(JSON of format ${layout.format}): nothing else has changed.`;
     }
 

@@ -403,11 +403,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimiter(int which) {
 }
 
 /// The format whose fields the delimiter separates.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimited_format() { return drinks::format_entry(drinks::Format::csv).value; }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_delimited_format() {
+    return drinks::format_entry(drinks::Format::csv).value;
+}
 
 /// The format the drinks view lists: the drinks as data, in the one format
 /// the view reads.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format() { return drinks::format_entry(drinks::Format::json).value; }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format() {
+    return drinks::format_entry(drinks::Format::json).value;
+}
 
 /// The name of the listed format's own format, which the view checks.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* drinkconv_listed_format_name() { return drinks::json_format_name; }

@@ -491,7 +491,6 @@ function openDrinksFile(file, onDrinks) {
   });
 }
 
-
 // Once a conversion has made its report, the drop zone and Convert fold
 // into one line naming the files, so that the drinks are on the first
 // screen; Change the files, a new choice or a drop unfolds them.
